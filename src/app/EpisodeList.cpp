@@ -1,0 +1,39 @@
+#include "app/EpisodeList.h"
+
+#include <QHeaderView>
+
+namespace velmora::app {
+
+EpisodeList::EpisodeList(QWidget* parent) : QTreeWidget(parent) {
+    setColumnCount(2);
+    setHeaderLabels({QStringLiteral("集数："), QStringLiteral("地址：")});
+    setColumnWidth(0, 100);
+    setColumnWidth(1, 200);
+    header()->setStretchLastSection(false);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void EpisodeList::appendRow(const QString& label, const QString& address) {
+    addTopLevelItem(new QTreeWidgetItem(QStringList{label, address}));
+}
+
+int EpisodeList::selectedRow() const {
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? -1 : indexOfTopLevelItem(selected.first());
+}
+
+QString EpisodeList::cellText(int row, int column) const {
+    const QTreeWidgetItem* item = topLevelItem(row);
+    if (item == nullptr || column < 0 || column >= columnCount()) {
+        return {};
+    }
+    return item->text(column);
+}
+
+}  // namespace velmora::app

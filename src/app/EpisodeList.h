@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QTreeWidget>
+
+namespace velmora::app {
+
+// The report-style episode list: column 0 the episode label, column 1 the episode's page address.
+// Rows and columns count from 0.
+class EpisodeList : public QTreeWidget {
+    Q_OBJECT
+
+public:
+    explicit EpisodeList(QWidget* parent = nullptr);
+
+    int rowCount() const { return topLevelItemCount(); }
+    void appendRow(const QString& label, const QString& address);
+    void deleteAllRows() { clear(); }
+    // -1 when no row is selected.
+    int selectedRow() const;
+    // Empty when row or column is out of range.
+    QString cellText(int row, int column) const;
+};
+
+}  // namespace velmora::app

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/MessagePrompt.h"
+#include "app/PlaybackLineTable.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace velmora::app {
+
+// The small window where the user picks a playback line. It has no owner and is not modal; it stays
+// open after a confirmation and is closed by the user.
+class LineWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // prefixBox is the main window's hidden edit box holding the current line prefix.
+    LineWindow(const PlaybackLineTable& lines, QLineEdit* prefixBox, MessagePrompt prompt);
+
+public slots:
+    void onLineConfirmed();
+
+private:
+    PlaybackLineTable lines_;
+    QPointer<QLineEdit> prefixBox_;
+    MessagePrompt prompt_;
+    QComboBox* lineChoice_;
+    QPushButton* confirmButton_;
+};
+
+}  // namespace velmora::app

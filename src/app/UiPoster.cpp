@@ -1,0 +1,39 @@
+#include "app/UiPoster.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+namespace velmora::app {
+
+UiPoster::UiPoster(QObject* target) : target_(target) {
+    // Direct connection: runs on the target's thread while it is being destroyed, before the queued
+    // calls addressed to it are discarded.
+    watch_ = QObject::connect(
+        target, &QObject::destroyed, target, [this] { detach(); }, Qt::DirectConnection);
+}
+
+UiPoster::~UiPoster() {
+    QObject::disconnect(watch_);
+}
+
+void UiPoster::post(std::function<void()> call) {
+    // Posting under the lock keeps the order across threads and keeps the target alive meanwhile: the
+    // target's destruction detaches under the same lock first.
+    const std::lock_guard lock(mutex_);
+    if (target_ == nullptr) {
+        return;
+    }
+    QMetaObject::invokeMethod(target_, std::move(call), Qt::QueuedConnection);
+}
+
+void UiPoster::detach() {
+    const std::lock_guard lock(mutex_);
+    target_ = nullptr;
+}
+
+bool UiPoster::attached() const {
+    const std::lock_guard lock(mutex_);
+    return target_ != nullptr;
+}
+
+}  // namespace velmora::app
