@@ -1,1 +1,232 @@
-// filled in by its module
+#include "sample-portal/Portal.h"
+
+#include <charconv>
+
+#include "sample-portal/Catalogue.h"
+#include "sample-portal/PlaybackLineRoutes.h"
+#include "sample-portal/PngImage.h"
+#include "sample-portal/PortalPages.h"
+#include "text/CodePage.h"
+
+namespace velmora::portal {
+
+namespace {
+
+loopback::Response page(std::string body, std::string_view charset = "utf-8", int status = 200) {
+    loopback::Response response;
+    response.status = status;
+    response.reason = status == 200 ? "OK" : "Not Found";
+    response.headers.emplace_back("Content-Type", "text/html; charset=" + std::string(charset));
+    response.body = std::move(body);
+    return response;
+}
+
+bool consumePrefix(std::string_view& text, std::string_view prefix) {
+    if (text.substr(0, prefix.size()) != prefix) {
+        return false;
+    }
+    text.remove_prefix(prefix.size());
+    return true;
+}
+
+// True when path is prefix + middle + suffix; middle receives the part between.
+bool splitPath(std::string_view path, std::string_view prefix, std::string_view suffix,
+               std::string_view& middle) {
+    if (path.size() < prefix.size() + suffix.size() || path.substr(0, prefix.size()) != prefix ||
+        path.substr(path.size() - suffix.size()) != suffix) {
+        return false;
+    }
+    middle = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+    return true;
+}
+
+// A whole decimal number in [1, limit]; 0 otherwise.
+int partNumber(std::string_view text, int limit) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > limit) {
+        return 0;
+    }
+    return value;
+}
+
+}  // namespace
+
+Portal::Portal(PortalOptions options) {
+    for (const CatalogueTitle& title : catalogue()) {
+        posters_.emplace(title.id, posterPng(title.id));
+    }
+    port_ = options.port;
+    server_ = std::make_unique<loopback::LoopbackServer>(
+        [this](const loopback::Request& request, loopback::Connection& connection) {
+            servePortal(request, connection);
+        },
+        options.port);
+    port_ = server_->port();
+    for (int line = 0; line < kLineCount; ++line) {
+        const LineRoute& route = kLineRoutes[static_cast<std::size_t>(line)];
+        if (route.https && !options.lineZeroTls) {
+            continue;
+        }
+        const auto port =
+            static_cast<std::uint16_t>(options.firstLinePort == 0 ? 0 : options.firstLinePort + line);
+        lines_[static_cast<std::size_t>(line)] = std::make_unique<loopback::LoopbackServer>(
+            [this, line](const loopback::Request& request, loopback::Connection& connection) {
+                serveLine(line, request, connection);
+            },
+            port, route.https ? &*options.lineZeroTls : nullptr);
+    }
+}
+
+Portal::~Portal() {
+    stop();
+}
+
+void Portal::stop() {
+    for (auto& line : lines_) {
+        if (line) {
+            line->stop();
+        }
+    }
+    if (server_) {
+        server_->stop();
+    }
+}
+
+bool Portal::listening() const {
+    if (!server_->listening()) {
+        return false;
+    }
+    for (const auto& line : lines_) {
+        if (line && !line->listening()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Portal::host() const {
+    return selfHost();
+}
+
+std::string Portal::baseUrl() const {
+    return "http://" + selfHost();
+}
+
+std::string Portal::selfHost() const {
+    return "127.0.0.1:" + std::to_string(port_.load());
+}
+
+bool Portal::lineServed(int line) const {
+    return line >= 0 && line < kLineCount && lines_[static_cast<std::size_t>(line)] &&
+           lines_[static_cast<std::size_t>(line)]->listening();
+}
+
+std::string Portal::lineHost(int line) const {
+    if (!lineServed(line)) {
+        return {};
+    }
+    return "127.0.0.1:" + std::to_string(lines_[static_cast<std::size_t>(line)]->port());
+}
+
+std::size_t Portal::requestCount(std::string_view path) const {
+    std::lock_guard lock(countMutex_);
+    const auto it = pathCounts_.find(path);
+    return it == pathCounts_.end() ? 0 : it->second;
+}
+
+std::size_t Portal::lineRequestCount(int line) const {
+    if (line < 0 || line >= kLineCount) {
+        return 0;
+    }
+    std::lock_guard lock(countMutex_);
+    return lineCounts_[static_cast<std::size_t>(line)];
+}
+
+void Portal::servePortal(const loopback::Request& request, loopback::Connection& connection) {
+    {
+        std::lock_guard lock(countMutex_);
+        ++pathCounts_[request.path];
+    }
+    const std::string_view path = request.path;
+    std::string_view middle;
+    if (path == "/") {
+        connection.respond(page(homePage()));
+        return;
+    }
+    if (path == "/index.php") {
+        const std::string keyword = request.queryValue("kw");
+        connection.respond(page(searchPage(findTitleByName(keyword), keyword)));
+        return;
+    }
+    if (path == "/dianshi/list.php") {
+        connection.respond(page(listPage(Group::TvSeries)));
+        return;
+    }
+    if (path == "/dongman/list") {
+        connection.respond(page(listPage(Group::Anime)));
+        return;
+    }
+    if (splitPath(path, "/poster/", ".png", middle)) {
+        if (const auto it = posters_.find(middle); it != posters_.end()) {
+            loopback::Response response;
+            response.headers.emplace_back("Content-Type", "image/png");
+            response.body = it->second;
+            connection.respond(response);
+            return;
+        }
+    }
+    if (splitPath(path, "/tv/", ".html", middle) || splitPath(path, "/dongman/", ".html", middle)) {
+        if (const CatalogueTitle* title = findTitleById(middle)) {
+            if (title->gbkPage) {
+                connection.respond(page(text::utf8ToGbk(titlePage(*title, selfHost(), "gbk")), "gbk"));
+            } else {
+                connection.respond(page(titlePage(*title, selfHost(), "utf-8")));
+            }
+            return;
+        }
+    }
+    if (splitPath(path, "/play/", ".html", middle)) {
+        // <id>/<part>
+        const auto slash = middle.find('/');
+        const CatalogueTitle* title = findTitleById(middle.substr(0, slash));
+        if (title != nullptr && slash != std::string_view::npos) {
+            if (const int part = partNumber(middle.substr(slash + 1), title->parts)) {
+                connection.respond(page(partPage(*title, part)));
+                return;
+            }
+        }
+    }
+    if (splitPath(path, "/site/", ".html", middle)) {
+        // <site>/<id>
+        const auto slash = middle.find('/');
+        const CatalogueTitle* title =
+            slash == std::string_view::npos ? nullptr : findTitleById(middle.substr(slash + 1));
+        if (title != nullptr) {
+            if (const int site =
+                    partNumber(middle.substr(0, slash), static_cast<int>(viewingSites().size()))) {
+                connection.respond(page(sitePage(*title, site)));
+                return;
+            }
+        }
+    }
+    connection.respond(page(notFoundPage(request.target), "utf-8", 404));
+}
+
+void Portal::serveLine(int line, const loopback::Request& request, loopback::Connection& connection) {
+    {
+        std::lock_guard lock(countMutex_);
+        ++lineCounts_[static_cast<std::size_t>(line)];
+    }
+    const LineRoute& route = kLineRoutes[static_cast<std::size_t>(line)];
+    // The episode address is appended to the prefix unencoded, so it is everything after "key=",
+    // '&' and '?' included.
+    std::string_view query = request.query;
+    if (request.path == route.path && consumePrefix(query, route.key) && consumePrefix(query, "=")) {
+        connection.respond(page(linePage(route.name, loopback::percentDecode(query))));
+        return;
+    }
+    connection.respond(page(notFoundPage(request.target), "utf-8", 404));
+}
+
+}  // namespace velmora::portal

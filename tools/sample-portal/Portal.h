@@ -1,0 +1,70 @@
+#pragma once
+
+// The sample portal: search page, title pages, list pages and posters on one loopback port, and the
+// seven playback-line services on seven more. Used in-process by tests and benchmarks and by the
+// velmora-portal program.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "loopback/LoopbackServer.h"
+
+namespace velmora::portal {
+
+inline constexpr int kLineCount = 7;
+
+struct PortalOptions {
+    // The portal's port; 0 picks a free one.
+    std::uint16_t port = 0;
+    // Line i listens on firstLinePort + i; 0 puts every line on a free port of its own.
+    std::uint16_t firstLinePort = 0;
+    // Line 0 speaks HTTPS; without an identity it is not served.
+    std::optional<loopback::TlsIdentity> lineZeroTls;
+};
+
+class Portal {
+public:
+    explicit Portal(PortalOptions options = {});
+    ~Portal();
+    Portal(const Portal&) = delete;
+    Portal& operator=(const Portal&) = delete;
+
+    // The portal and every line it was asked to serve are listening.
+    bool listening() const;
+    // "127.0.0.1:PORT" of the portal.
+    std::string host() const;
+    // "http://127.0.0.1:PORT" of the portal.
+    std::string baseUrl() const;
+    // "127.0.0.1:PORT" of line 0..6; empty for a line that is not served.
+    std::string lineHost(int line) const;
+    bool lineServed(int line) const;
+
+    // Requests the portal received for a path (the target before '?'), and requests line i received.
+    std::size_t requestCount(std::string_view path) const;
+    std::size_t lineRequestCount(int line) const;
+
+    // Stops every listener and joins their threads. Called by the destructor.
+    void stop();
+
+private:
+    void servePortal(const loopback::Request& request, loopback::Connection& connection);
+    void serveLine(int line, const loopback::Request& request, loopback::Connection& connection);
+    std::string selfHost() const;
+
+    std::atomic<std::uint16_t> port_{0};
+    mutable std::mutex countMutex_;
+    std::map<std::string, std::size_t, std::less<>> pathCounts_;
+    std::array<std::size_t, kLineCount> lineCounts_{};
+    std::map<std::string, std::string, std::less<>> posters_;  // id -> PNG bytes
+    std::unique_ptr<loopback::LoopbackServer> server_;
+    std::array<std::unique_ptr<loopback::LoopbackServer>, kLineCount> lines_;
+};
+
+}  // namespace velmora::portal
