@@ -6,12 +6,23 @@
 
 namespace velmora::cli {
 
+namespace {
+
+int programUsageError(Console& console, const std::string& message) {
+    if (!message.empty()) {
+        console.note(std::string(kProgramName) + ": " + message);
+    }
+    console.note("usage: " + std::string(kProgramName) + " COMMAND [ARGS] [options]");
+    console.note("Run '" + std::string(kProgramName) + " --help' for the commands.");
+    return kExitUsage;
+}
+
+}  // namespace
+
 int runProgram(std::span<const std::string> args, Console& console) {
     const std::vector<Command> commands = allCommands();
     if (args.empty()) {
-        console.note("usage: " + std::string(kProgramName) + " COMMAND [ARGS] [options]");
-        console.note("Run '" + std::string(kProgramName) + " --help' for the commands.");
-        return kExitUsage;
+        return programUsageError(console, "");
     }
     const std::string& name = args.front();
     if (name == "--help" || name == "-h" || name == "help") {
@@ -22,8 +33,7 @@ int runProgram(std::span<const std::string> args, Console& console) {
                     return kExitSuccess;
                 }
             }
-            console.note(std::string(kProgramName) + ": unknown command '" + args[1] + "'");
-            return kExitUsage;
+            return programUsageError(console, "unknown command '" + args[1] + "'");
         }
         console.writeUtf8(programHelp(commands));
         return kExitSuccess;
@@ -43,9 +53,7 @@ int runProgram(std::span<const std::string> args, Console& console) {
         }
         return command.run(command.spec, parsed, console);
     }
-    console.note(std::string(kProgramName) + ": unknown command '" + name + "'");
-    console.note("Run '" + std::string(kProgramName) + " --help' for the commands.");
-    return kExitUsage;
+    return programUsageError(console, "unknown command '" + name + "'");
 }
 
 }  // namespace velmora::cli
