@@ -1,0 +1,70 @@
+#include "http/BlockingGet.h"
+
+#include <memory>
+
+#include <curl/curl.h>
+
+#include "http/CurlGlobal.h"
+
+namespace velmora::http {
+
+namespace {
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+
+struct Sink {
+    ByteBuffer body;
+    std::size_t maxBytes;
+};
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* sink) {
+    auto& target = *static_cast<Sink*>(sink);
+    const std::size_t length = size * count;
+    if (length > target.maxBytes - target.body.size()) {
+        return 0;  // over the limit: curl ends the transfer with a write error
+    }
+    target.body.insert(target.body.end(), reinterpret_cast<const std::uint8_t*>(data),
+                       reinterpret_cast<const std::uint8_t*>(data) + length);
+    return length;
+}
+
+}  // namespace
+
+std::optional<ByteBuffer> blockingGet(const Text& url, const BlockingGetOptions& options) {
+    if (!ensureCurlGlobal()) {
+        return std::nullopt;
+    }
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    if (!easy) {
+        return std::nullopt;
+    }
+    Sink sink{{}, options.maxBytes};
+    const auto milliseconds = static_cast<long>(options.timeout.count());
+    bool ok = true;
+    const auto set = [&](CURLoption option, auto value) {
+        ok = ok && curl_easy_setopt(easy.get(), option, value) == CURLE_OK;
+    };
+    set(CURLOPT_URL, url.c_str());
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, 10L);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    set(CURLOPT_PROXY, "");
+    set(CURLOPT_TIMEOUT_MS, milliseconds);
+    set(CURLOPT_CONNECTTIMEOUT_MS, milliseconds);
+    set(CURLOPT_FAILONERROR, options.failOnErrorStatus ? 1L : 0L);
+    set(CURLOPT_WRITEFUNCTION, &onBody);
+    set(CURLOPT_WRITEDATA, &sink);
+    if (!ok || curl_easy_perform(easy.get()) != CURLE_OK) {
+        return std::nullopt;
+    }
+    return std::move(sink.body);
+}
+
+}  // namespace velmora::http

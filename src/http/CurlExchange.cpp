@@ -1,0 +1,486 @@
+#include "http/CurlExchange.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "http/RequestHeaders.h"
+#include "text/CodePage.h"
+
+namespace velmora::http {
+
+// How the platform steps map onto libcurl here:
+//
+//   step (text)            libcurl counterpart
+//   session (702)          curl_easy_init / curl_multi_init, the proxy options; an unusable proxy name
+//   connection (703)       the host and port pass curl's URL parser (nothing is sent yet)
+//   request (704)          the full URL passes curl's URL parser, the verb is set
+//   time-outs (705)        CURLOPT_CONNECTTIMEOUT_MS (resolve and connect), plus our own watchdog: once
+//                          connected, no data either way for that long ends the transfer
+//   credentials (707)      CURLOPT_USERNAME/PASSWORD, PROXYUSERNAME/PASSWORD with Basic
+//   cookie option (708)    CURLOPT_COOKIEFILE "" switches the in-memory cookie engine on, so cookies set
+//                          by a redirect answer go out with the followed request, as automatic cookie
+//                          handling does. Revocation checking has no counterpart we can switch on
+//                          without also demanding OCSP stapling, so it is left out.
+//   redirects (709)        CURLOPT_FOLLOWLOCATION 0
+//   headers (710)          CURLOPT_HTTPHEADER; a line without a name fails
+//   send (711)             the transfer failed before the request was out: resolve, connect, proxy
+//                          tunnel, TLS handshake and certificate checks, writing the request
+//   receive (712)          the request was out but no final header block arrived: time-out, empty or
+//                          garbled reply, reset, a redirect that cannot be followed
+//   read (713)             the final header block arrived but the body did not complete: reset, time-out,
+//                          fewer bytes than Content-Length; the bytes read so far are kept
+//
+// The whole transfer runs inside send(); receiveResponse() and readBody() report how far it got.
+
+namespace {
+
+char lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
+                                                      [](char a, char b) { return lower(a) == lower(b); });
+}
+
+// "http=host:port", "host:port" or "http://host:port" as curl's proxy URL; a missing port is 80, as
+// for the platform's named proxies. Any other scheme is refused: only HTTP proxies are supported.
+std::optional<std::string> curlProxyUrl(std::string_view name) {
+    if (startsWithIgnoreCase(name, "http=")) {
+        name.remove_prefix(5);
+    }
+    if (name.find("://") != std::string_view::npos) {
+        if (!startsWithIgnoreCase(name, "http://")) {
+            return std::nullopt;
+        }
+        name.remove_prefix(7);
+    }
+    while (!name.empty() && name.back() == '/') {
+        name.remove_suffix(1);
+    }
+    if (name.empty() || name.find_first_of("/?#@ ") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string url = "http://" + std::string(name);
+    const std::size_t bracket = name.rfind(']');
+    const std::size_t colon = name.rfind(':');
+    if (colon == std::string_view::npos || (bracket != std::string_view::npos && colon < bracket)) {
+        url += ":80";
+    }
+    return url;
+}
+
+// What the platform does with a request target it is handed: GBK becomes UTF-8, and spaces and
+// non-ASCII bytes are percent-escaped.
+std::string escapedTarget(const Text& objectName) {
+    const bool ascii = std::all_of(objectName.begin(), objectName.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string utf8 = ascii ? objectName : text::gbkToUtf8(objectName);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(utf8.size());
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 || b == ' ') {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string urlHost(const Text& host) {
+    const bool ascii =
+        std::all_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string name = ascii ? host : text::gbkToUtf8(host);
+    return name.find(':') != std::string::npos ? "[" + name + "]" : name;
+}
+
+bool urlParses(const std::string& url) {
+    CURLU* parsed = curl_url();
+    if (parsed == nullptr) {
+        return false;
+    }
+    const bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_PATH_AS_IS) == CURLUE_OK;
+    curl_url_cleanup(parsed);
+    return ok;
+}
+
+int statusCode(std::string_view block) {
+    const std::size_t space = block.find(' ');
+    if (space == std::string_view::npos || block.size() < space + 4) {
+        return 0;
+    }
+    int code = 0;
+    for (std::size_t i = space + 1; i < space + 4; ++i) {
+        if (block[i] < '0' || block[i] > '9') {
+            return 0;
+        }
+        code = code * 10 + (block[i] - '0');
+    }
+    return code;
+}
+
+bool hasLocationLine(std::string_view block) {
+    std::size_t pos = 0;
+    while ((pos = block.find("\r\n", pos)) != std::string_view::npos) {
+        pos += 2;
+        if (startsWithIgnoreCase(block.substr(pos), "location:")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<CurlExchange> CurlExchange::open(const Text& proxyName, const CurlTransportOptions& options) {
+    std::optional<std::string> proxyUrl;
+    if (!proxyName.empty()) {
+        proxyUrl = curlProxyUrl(proxyName);
+        if (!proxyUrl) {
+            return nullptr;
+        }
+    }
+    CURL* easy = curl_easy_init();
+    CURLM* multi = curl_multi_init();
+    if (easy == nullptr || multi == nullptr) {
+        curl_easy_cleanup(easy);
+        curl_multi_cleanup(multi);
+        return nullptr;
+    }
+    std::unique_ptr<CurlExchange> exchange(new CurlExchange(easy, multi, options.cancel));
+
+    bool ok = true;
+    const auto set = [&](CURLoption option, auto value) {
+        ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
+    };
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    set(CURLOPT_PATH_AS_IS, 1L);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    // The body is used as received: never decoded, whatever Accept-Encoding the caller sends.
+    set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, 10L);
+    // A proxy only when asked for: an empty name also keeps curl from taking one from the environment.
+    set(CURLOPT_PROXY, proxyUrl ? proxyUrl->c_str() : "");
+    set(CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+    set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    set(CURLOPT_HEADERFUNCTION, &CurlExchange::onHeader);
+    set(CURLOPT_HEADERDATA, exchange.get());
+    set(CURLOPT_WRITEFUNCTION, &CurlExchange::onBody);
+    set(CURLOPT_WRITEDATA, exchange.get());
+    set(CURLOPT_PREREQFUNCTION, &CurlExchange::onConnected);
+    set(CURLOPT_PREREQDATA, exchange.get());
+    set(CURLOPT_XFERINFOFUNCTION, &CurlExchange::onProgress);
+    set(CURLOPT_XFERINFODATA, exchange.get());
+    set(CURLOPT_NOPROGRESS, 0L);
+    if (!options.trustedCertificatesPem.empty()) {
+        curl_blob blob{const_cast<char*>(options.trustedCertificatesPem.data()),
+                       options.trustedCertificatesPem.size(), CURL_BLOB_COPY};
+        set(CURLOPT_CAINFO_BLOB, &blob);
+    }
+    return ok ? std::move(exchange) : nullptr;
+}
+
+CurlExchange::CurlExchange(CURL* easy, CURLM* multi, CancelToken* cancel)
+    : easy_(easy), multi_(multi), cancel_(cancel) {
+}
+
+CurlExchange::~CurlExchange() {
+    curl_multi_cleanup(multi_);
+    curl_easy_cleanup(easy_);
+    curl_slist_free_all(headerList_);
+}
+
+bool CurlExchange::connect(const Text& host, std::uint16_t port) {
+    if (host.empty() || port == 0 ||
+        !urlParses("http://" + urlHost(host) + ":" + std::to_string(port) + "/")) {
+        return false;
+    }
+    host_ = host;
+    port_ = port;
+    return true;
+}
+
+bool CurlExchange::openRequest(const Text& verb, const Text& objectName, bool secure) {
+    if (objectName.empty() || objectName.front() != '/') {
+        return false;
+    }
+    const std::string url = std::string(secure ? "https://" : "http://") + urlHost(host_) + ":" +
+                            std::to_string(port_) + escapedTarget(objectName);
+    if (!urlParses(url) || curl_easy_setopt(easy_, CURLOPT_URL, url.c_str()) != CURLE_OK) {
+        return false;
+    }
+    verb_ = verb;
+    return verb_ == "GET" || verb_ == "POST" || verb_ == "HEAD" || verb_ == "PUT";
+}
+
+bool CurlExchange::setTimeouts(int milliseconds) {
+    if (milliseconds <= 0) {
+        return false;
+    }
+    timeout_ = std::chrono::milliseconds(milliseconds);
+    return curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(milliseconds)) == CURLE_OK;
+}
+
+bool CurlExchange::setCredentials(AuthTarget target, const Text& userName, const Text& password) {
+    const bool server = target == AuthTarget::server;
+    return curl_easy_setopt(easy_, server ? CURLOPT_USERNAME : CURLOPT_PROXYUSERNAME, userName.c_str()) ==
+               CURLE_OK &&
+           curl_easy_setopt(easy_, server ? CURLOPT_PASSWORD : CURLOPT_PROXYPASSWORD, password.c_str()) ==
+               CURLE_OK &&
+           curl_easy_setopt(easy_, server ? CURLOPT_HTTPAUTH : CURLOPT_PROXYAUTH,
+                            static_cast<unsigned long>(CURLAUTH_BASIC)) == CURLE_OK;
+}
+
+bool CurlExchange::setAutomaticCookies(bool enabled) {
+    // Off is libcurl's default: without a cookie file the engine neither stores nor sends anything.
+    return !enabled || curl_easy_setopt(easy_, CURLOPT_COOKIEFILE, "") == CURLE_OK;
+}
+
+bool CurlExchange::disableRedirects() {
+    followRedirects_ = false;
+    return curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
+}
+
+bool CurlExchange::addRequestHeaders(const Text& headerText) {
+    const auto lines = headerLinesToSend(headerText);
+    if (!lines) {
+        return false;
+    }
+    bool hasExpect = false;
+    for (const Text& line : *lines) {
+        const std::string_view name(line.data(), line.find(':'));
+        hasExpect = hasExpect || (name.size() == 6 && startsWithIgnoreCase(name, "expect"));
+        std::string entry = line;
+        // curl drops a "Name:" line with nothing after the colon; "Name;" is its way to send it empty.
+        if (std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(name.size()) + 1, entry.end(),
+                        [](char c) { return c == ' ' || c == '\t'; })) {
+            entry = std::string(name) + ";";
+        }
+        curl_slist* grown = curl_slist_append(headerList_, entry.c_str());
+        if (grown == nullptr) {
+            return false;
+        }
+        headerList_ = grown;
+    }
+    if (!hasExpect) {
+        // The platform never waits for "100 Continue" before a body; an empty Expect stops curl doing so.
+        curl_slist* grown = curl_slist_append(headerList_, "Expect:");
+        if (grown == nullptr) {
+            return false;
+        }
+        headerList_ = grown;
+    }
+    return curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_) == CURLE_OK;
+}
+
+bool CurlExchange::applyMethod() {
+    const auto size = static_cast<curl_off_t>(requestBody_.size());
+    bool ok = true;
+    const auto set = [&](CURLoption option, auto value) {
+        ok = ok && curl_easy_setopt(easy_, option, value) == CURLE_OK;
+    };
+    if (verb_ == "GET" && requestBody_.empty()) {
+        set(CURLOPT_HTTPGET, 1L);
+    } else if (verb_ == "HEAD" && requestBody_.empty()) {
+        set(CURLOPT_NOBODY, 1L);
+    } else {
+        // POST keeps curl's own verb so that a 301/302/303 turns it into a GET, as browsers do.
+        set(CURLOPT_POSTFIELDSIZE_LARGE, size);
+        set(CURLOPT_POSTFIELDS, requestBody_.data());
+        if (verb_ != "POST") {
+            set(CURLOPT_CUSTOMREQUEST, verb_.c_str());
+        }
+        if (verb_ == "HEAD") {
+            set(CURLOPT_NOBODY, 1L);
+        }
+    }
+    return ok;
+}
+
+bool CurlExchange::send(const Text& body) {
+    requestBody_ = body;
+    if (!applyMethod()) {
+        outcome_ = Outcome::sendFailed;
+        return false;
+    }
+    runTransfer();
+    return outcome_ != Outcome::sendFailed;
+}
+
+bool CurlExchange::receiveResponse() {
+    return outcome_ == Outcome::complete || outcome_ == Outcome::readFailed;
+}
+
+bool CurlExchange::readBody(ByteBuffer& body) {
+    body.insert(body.end(), body_.begin(), body_.end());
+    body_.clear();
+    return outcome_ == Outcome::complete;
+}
+
+std::optional<Text> CurlExchange::rawHeaders() {
+    if (!blockComplete_ || block_.empty()) {
+        return std::nullopt;
+    }
+    return block_;
+}
+
+void CurlExchange::runTransfer() {
+    std::uint64_t subscription = 0;
+    if (cancel_ != nullptr) {
+        CURLM* multi = multi_;
+        subscription = cancel_->subscribe([multi] { curl_multi_wakeup(multi); });
+        if (subscription == 0) {
+            outcome_ = Outcome::sendFailed;  // shutting down: never touch the network
+            return;
+        }
+    }
+    if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
+        if (cancel_ != nullptr) {
+            cancel_->unsubscribe(subscription);
+        }
+        outcome_ = Outcome::sendFailed;
+        return;
+    }
+
+    CURLcode result = CURLE_OK;
+    bool aborted = false;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+            aborted = true;
+            break;
+        }
+        bool done = false;
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+            if (msg->msg == CURLMSG_DONE) {
+                result = msg->data.result;
+                done = true;
+            }
+        }
+        if (done) {
+            break;
+        }
+        if (cancel_ != nullptr && cancel_->cancelled()) {
+            aborted = true;
+            break;
+        }
+        // Before the connection stands, curl's connect time-out rules; after it, silence for the
+        // time-out in either direction ends the transfer.
+        auto wait = std::chrono::milliseconds(1000);
+        if (connected_) {
+            const auto silent =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastActivity_);
+            if (silent >= timeout_) {
+                aborted = true;
+                break;
+            }
+            wait = std::min(wait, timeout_ - silent);
+        }
+        if (curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()) + 1, nullptr) != CURLM_OK) {
+            aborted = true;
+            break;
+        }
+    }
+    curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &uploaded_);
+    curl_multi_remove_handle(multi_, easy_);
+    if (cancel_ != nullptr) {
+        cancel_->unsubscribe(subscription);
+    }
+    outcome_ = classify(result, aborted);
+}
+
+CurlExchange::Outcome CurlExchange::classify(CURLcode result, bool aborted) const {
+    if (!aborted && result == CURLE_OK) {
+        return finalBlockComplete() ? Outcome::complete : Outcome::receiveFailed;
+    }
+    if (finalBlockComplete()) {
+        return Outcome::readFailed;
+    }
+    if (anyHeader_) {
+        return Outcome::receiveFailed;  // a partial block, or a redirect that could not be followed
+    }
+    if (!connected_ || result == CURLE_SEND_ERROR ||
+        uploaded_ < static_cast<curl_off_t>(requestBody_.size())) {
+        return Outcome::sendFailed;
+    }
+    return Outcome::receiveFailed;
+}
+
+// True once the header block of the response that ends the exchange is in: not an interim 1xx and not
+// a redirect that curl goes on to follow.
+bool CurlExchange::finalBlockComplete() const {
+    if (!blockComplete_) {
+        return false;
+    }
+    const int code = statusCode(block_);
+    if (code >= 100 && code < 200) {
+        return false;
+    }
+    const bool redirect = code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+    return !(followRedirects_ && redirect && hasLocationLine(block_));
+}
+
+std::size_t CurlExchange::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
+    auto& exchange = *static_cast<CurlExchange*>(self);
+    const std::size_t length = size * count;
+    std::string_view line(data, length);
+    exchange.lastActivity_ = Clock::now();
+    exchange.anyHeader_ = true;
+    if (line.starts_with("HTTP/")) {
+        // A new response (after a 1xx or a followed redirect): only the last one is reported.
+        exchange.block_.clear();
+        exchange.body_.clear();
+        exchange.blockComplete_ = false;
+    } else if (exchange.blockComplete_) {
+        return length;  // trailers after a chunked body are not part of the header block
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+    }
+    if (line.empty()) {
+        exchange.blockComplete_ = true;
+    } else {
+        exchange.block_.append(line);
+    }
+    exchange.block_.append("\r\n");
+    return length;
+}
+
+std::size_t CurlExchange::onBody(char* data, std::size_t size, std::size_t count, void* self) {
+    auto& exchange = *static_cast<CurlExchange*>(self);
+    const std::size_t length = size * count;
+    exchange.lastActivity_ = Clock::now();
+    exchange.body_.insert(exchange.body_.end(), reinterpret_cast<const std::uint8_t*>(data),
+                          reinterpret_cast<const std::uint8_t*>(data) + length);
+    return length;
+}
+
+int CurlExchange::onConnected(void* self, char*, char*, int, int) {
+    auto& exchange = *static_cast<CurlExchange*>(self);
+    exchange.connected_ = true;
+    exchange.lastActivity_ = Clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
+int CurlExchange::onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+    auto& exchange = *static_cast<CurlExchange*>(self);
+    if (uploaded > exchange.uploaded_) {
+        exchange.uploaded_ = uploaded;
+        exchange.lastActivity_ = Clock::now();
+    }
+    return 0;
+}
+
+}  // namespace velmora::http

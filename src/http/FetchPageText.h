@@ -1,0 +1,20 @@
+#pragma once
+
+// The start-up fetch of a list page: a synchronous GET on the calling thread that returns the raw body
+// bytes (the caller converts them), bounded by kFetchPageTimeout so a dead portal cannot freeze the UI.
+
+#include <chrono>
+
+#include "text/Text.h"
+
+namespace velmora::http {
+
+// The whole request, redirects included, must finish within this.
+inline constexpr std::chrono::seconds kFetchPageTimeout{5};
+
+// address gets "http://" in front unless its first seven characters are "http://" in any letter case
+// (so "https://..." gets it too, and then fails). The body is returned whatever the status, up to its
+// first zero byte; empty on any failure.
+Text fetchPageText(const Text& address);
+
+}  // namespace velmora::http

@@ -1,0 +1,101 @@
+#include "http/RequestHeaders.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+
+namespace velmora::http {
+
+namespace {
+
+struct DefaultLine {
+    std::string_view probe;
+    bool ignoreCase;
+    std::string_view line;
+};
+
+constexpr std::array<DefaultLine, 6> kDefaultLines{{
+    {"User-Agent: ", true,
+     "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)"},
+    {"Accept: ", true, "Accept: text/html, application/xhtml+xml, */*"},
+    {"Accept-Encoding: ", true, "Accept-Encoding: gbk, GB2312"},
+    {"Accept-Language: ", true, "Accept-Language: zh-cn"},
+    // The form content type goes out with every method, GET included; its probe is case-sensitive.
+    {"Content-Type:", false, "Content-Type: application/x-www-form-urlencoded"},
+    {"Cache-Control: ", true, "Cache-Control: no-cache"},
+}};
+
+char lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+bool containsIgnoreCase(std::string_view text, std::string_view probe) {
+    return std::search(text.begin(), text.end(), probe.begin(), probe.end(),
+                       [](char a, char b) { return lower(a) == lower(b); }) != text.end();
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+}  // namespace
+
+Text buildRequestHeaders(const Text& headers, const Text& cookies) {
+    Text h = headers.empty() ? Text() : headers + "\r\n";
+    for (const DefaultLine& row : kDefaultLines) {
+        const bool present =
+            row.ignoreCase ? containsIgnoreCase(h, row.probe) : h.find(row.probe) != Text::npos;
+        if (!present) {
+            h.append(row.line).append("\r\n");
+        }
+    }
+    if (!cookies.empty() && !containsIgnoreCase(h, "Cookie: ")) {
+        h.append("Cookie: ").append(cookies).append("\r\n");
+    }
+    return h;
+}
+
+std::optional<TextArray> headerLinesToSend(const Text& headerText) {
+    TextArray lines;
+    std::vector<std::string_view> names;
+    std::string_view rest(headerText);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find_first_of("\r\n");
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (trimmed(line).empty()) {
+            continue;
+        }
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || trimmed(line.substr(0, colon)).empty()) {
+            return std::nullopt;
+        }
+        const std::string_view name = trimmed(line.substr(0, colon));
+        const auto same = std::find_if(names.begin(), names.end(), [&](std::string_view earlier) {
+            return equalsIgnoreCase(earlier, name);
+        });
+        if (same == names.end()) {
+            names.push_back(name);
+            lines.emplace_back(line);
+        } else {
+            const auto index = static_cast<std::size_t>(same - names.begin());
+            *same = name;
+            lines[index] = Text(line);
+        }
+    }
+    return lines;
+}
+
+}  // namespace velmora::http
