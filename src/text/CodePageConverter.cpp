@@ -36,7 +36,7 @@ ConverterPtr openConverter(int codePage) {
     for (const std::string& name : names) {
         UErrorCode status = U_ZERO_ERROR;
         ConverterPtr converter(ucnv_open(name.c_str(), &status));
-        if (U_SUCCESS(status) && converter) {
+        if (U_SUCCESS(status) != 0 && converter) {
             return converter;
         }
     }
@@ -64,7 +64,7 @@ int platformResult(int32_t length, UErrorCode status, bool measuring) {
     if (measuring && status == U_BUFFER_OVERFLOW_ERROR) {
         return length;
     }
-    return U_SUCCESS(status) ? length : 0;
+    return U_SUCCESS(status) != 0 ? length : 0;
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ int multiByteToWide(int codePage, std::string_view bytes, std::span<char16_t> ou
         return 0;
     }
     // Flags 0 on the platform allow best fit in this direction too.
-    ucnv_setFallback(converter, true);
+    ucnv_setFallback(converter, UBool{1});
     UErrorCode status = U_ZERO_ERROR;
     const int32_t length = ucnv_toUChars(converter, out.data(), static_cast<int32_t>(out.size()),
                                          bytes.data(), static_cast<int32_t>(bytes.size()), &status);
@@ -87,7 +87,7 @@ int wideToMultiByte(int codePage, BestFit bestFit, std::u16string_view units, st
     if (converter == nullptr || units.empty() || units.size() > INT32_MAX || out.size() > INT32_MAX) {
         return 0;
     }
-    ucnv_setFallback(converter, bestFit == BestFit::allowed);
+    ucnv_setFallback(converter, bestFit == BestFit::allowed ? UBool{1} : UBool{0});
     UErrorCode status = U_ZERO_ERROR;
     const int32_t length = ucnv_fromUChars(converter, out.data(), static_cast<int32_t>(out.size()),
                                            units.data(), static_cast<int32_t>(units.size()), &status);

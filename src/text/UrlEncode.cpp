@@ -1,5 +1,7 @@
 #include "text/UrlEncode.h"
 
+#include <string_view>
+
 #include "text/CodePage.h"
 
 namespace velmora::text {
@@ -18,7 +20,7 @@ Text urlEncode(const Text& text, bool keepUnreserved, bool asUtf8) {
         return {};
     }
     const Text bytes = asUtf8 ? gbkToUtf8(text) : text;
-    static constexpr char kHex[] = "0123456789ABCDEF";
+    constexpr std::string_view kHex = "0123456789ABCDEF";
     Text result;
     result.reserve(bytes.size() * 3);
     for (const char c : bytes) {
