@@ -1,7 +1,8 @@
 #pragma once
 
 // Where the workers put what they find. Workers run on their own threads and never touch a widget:
-// the app's implementations post each call to the UI thread, in order.
+// the app's implementations post each call to the UI thread, in order, and must not block on it (the UI
+// thread may be waiting in the shut-down for the worker that is calling).
 
 #include "text/Text.h"
 
@@ -21,6 +22,14 @@ class MenuSink {
 public:
     virtual ~MenuSink() = default;
     virtual void addItem(const Text& text, int group) = 0;
+};
+
+// The poster box: the downloaded image file, bytes exactly as they came (empty after a failed download).
+// Called on the UI thread.
+class PosterSink {
+public:
+    virtual ~PosterSink() = default;
+    virtual void showPoster(const ByteBuffer& image) = 0;
 };
 
 }  // namespace velmora::scrape

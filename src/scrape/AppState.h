@@ -1,0 +1,48 @@
+#pragma once
+
+// The process-wide state the handlers and the background workers share. One instance, owned through a
+// shared_ptr by the app and by every worker's context, so that a worker still running at shut-down
+// never touches freed memory.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "page/PageAgent.h"
+#include "scrape/Guarded.h"
+#include "text/Text.h"
+
+namespace velmora::scrape {
+
+struct AppState {
+    // UI thread only: bound to the loader view on every completed search page.
+    std::unique_ptr<page::PageAgent> g_pageAgent;
+    // Link targets and image sources of every cut-down search page, appended on the UI thread; workers
+    // take the last link once, at their start.
+    Guarded<TextArray> g_pageLinks;
+    Guarded<TextArray> g_pageImages;
+    // The TV-series list page until the first page worker runs, then the page (and then the section)
+    // the most recent page worker fetched.
+    Guarded<Text> g_pageHtml;
+    Guarded<Text> g_animeListHtml;
+    // Identifies the roller-menu loader's thread; nothing reads it.
+    std::atomic<std::int32_t> g_menuThread{0};
+    // The titles of the list page the roller-menu loader is working on.
+    Guarded<TextArray> g_menuTitles;
+};
+
+// Constructs g_pageAgent on the windows port (which must outlive it) and starts the arrays and texts
+// empty. Runs on the UI thread before any window exists.
+void initAppState(AppState& state, page::WindowSystem& windows);
+
+// Destroys g_pageAgent and releases every value, in member order. Runs on the UI thread at shut-down;
+// a worker that is still running afterwards reads empty values, never freed ones.
+void releaseAppState(AppState& state);
+
+// The last entry of an array, copied under its lock; empty when the array is empty.
+Text lastEntry(const Guarded<TextArray>& array);
+
+// Appends entries at the end of an array under its lock.
+void appendEntries(Guarded<TextArray>& array, const TextArray& entries);
+
+}  // namespace velmora::scrape

@@ -1,0 +1,128 @@
+#include "scrape/HostConfig.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+
+#include "text/UrlEncode.h"
+
+namespace velmora::scrape {
+
+namespace {
+
+struct LineService {
+    std::string_view scheme;
+    std::string_view path;
+    std::string_view key;
+};
+
+// The services' fixed parts; only line 0 is HTTPS, and line 2's path has no trailing slash.
+constexpr std::array<LineService, kPlaybackLineCount> kLineServices = {{
+    {"https", "/webcloud/", "v"},
+    {"http", "/index.php", "url"},
+    {"http", "/yun", "url"},
+    {"http", "/tong.php", "url"},
+    {"http", "/vip.php", "url"},
+    {"http", "/s/", "qt"},
+    {"http", "/Common/", "url"},
+}};
+
+bool isPort(std::string_view digits) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return error == std::errc() && end == digits.data() + digits.size() && value >= 1 && value <= 65535;
+}
+
+bool isNameChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' || c == '_';
+}
+
+void override(std::string& host, const std::function<const char*(const char*)>& lookup, const char* name) {
+    const char* value = lookup(name);
+    if (value != nullptr && isHostAndPort(value)) {
+        host = value;
+    }
+}
+
+}  // namespace
+
+bool isHostAndPort(std::string_view value) {
+    std::string_view host = value;
+    std::string_view port;
+    if (!value.empty() && value.front() == '[') {
+        const auto close = value.find(']');
+        if (close == std::string_view::npos || close < 2) {
+            return false;
+        }
+        for (const char c : value.substr(1, close - 1)) {
+            if (std::isxdigit(static_cast<unsigned char>(c)) == 0 && c != ':' && c != '.') {
+                return false;
+            }
+        }
+        const std::string_view rest = value.substr(close + 1);
+        if (!rest.empty() && (rest.front() != ':' || !isPort(rest.substr(1)))) {
+            return false;
+        }
+        return true;
+    }
+    if (const auto colon = value.find(':'); colon != std::string_view::npos) {
+        host = value.substr(0, colon);
+        port = value.substr(colon + 1);
+        if (!isPort(port)) {
+            return false;
+        }
+    }
+    if (host.empty() || host.front() == '-' || host.front() == '.') {
+        return false;
+    }
+    for (const char c : host) {
+        if (!isNameChar(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+HostConfig hostConfigFrom(const std::function<const char*(const char* name)>& lookup) {
+    HostConfig config;
+    override(config.searchHost, lookup, "VELMORA_SEARCH_HOST");
+    override(config.mainHost, lookup, "VELMORA_MAIN_HOST");
+    for (int line = 0; line < kPlaybackLineCount; ++line) {
+        const std::string name = "VELMORA_LINE" + std::to_string(line) + "_HOST";
+        override(config.lineHosts[static_cast<std::size_t>(line)], lookup, name.c_str());
+    }
+    return config;
+}
+
+HostConfig hostConfigFromEnvironment() {
+    return hostConfigFrom([](const char* name) { return std::getenv(name); });
+}
+
+Text searchAddress(const HostConfig& config, const Text& title) {
+    return "http://" + config.searchHost + "/index.php?kw=" + text::urlEncode(title, false, true);
+}
+
+Text tvSeriesListAddress(const HostConfig& config) {
+    return "http://" + config.mainHost + "/dianshi/list.php?cat=all&year=all&act=all&area=all";
+}
+
+Text animeListAddress(const HostConfig& config) {
+    return "http://" + config.mainHost + "/dongman/list";
+}
+
+Text linePrefix(const HostConfig& config, int line) {
+    if (line < 0 || line >= kPlaybackLineCount) {
+        return {};
+    }
+    const LineService& service = kLineServices[static_cast<std::size_t>(line)];
+    Text prefix(service.scheme);
+    prefix += "://";
+    prefix += config.lineHosts[static_cast<std::size_t>(line)];
+    prefix += service.path;
+    prefix += '?';
+    prefix += service.key;
+    prefix += '=';
+    return prefix;
+}
+
+}  // namespace velmora::scrape

@@ -1,0 +1,46 @@
+#pragma once
+
+// Host names of the portal and the playback-line services, and the addresses built from them. The
+// defaults point at the sample portal on loopback; environment variables override each host. Read once
+// at start-up into a value that the app and the command-line tool pass around.
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "text/Text.h"
+
+namespace velmora::scrape {
+
+inline constexpr int kPlaybackLineCount = 7;
+
+struct HostConfig {
+    // Each is "host" or "host:port".
+    std::string searchHost = "127.0.0.1:47380";
+    std::string mainHost = "127.0.0.1:47380";
+    std::array<std::string, kPlaybackLineCount> lineHosts = {
+        "127.0.0.1:47381", "127.0.0.1:47382", "127.0.0.1:47383", "127.0.0.1:47384",
+        "127.0.0.1:47385", "127.0.0.1:47386", "127.0.0.1:47387"};
+};
+
+// The defaults, overridden by VELMORA_SEARCH_HOST, VELMORA_MAIN_HOST and VELMORA_LINE0_HOST ..
+// VELMORA_LINE6_HOST. A value that is not a plain "host[:port]" (say, one carrying a path, a user or
+// a space) keeps the default, so no variable can smuggle another address shape into the prefixes.
+HostConfig hostConfigFromEnvironment();
+// The same with lookup standing in for the environment (nullptr: not set).
+HostConfig hostConfigFrom(const std::function<const char*(const char* name)>& lookup);
+
+// A host name, IPv4 address or bracketed IPv6 address, optionally ":" and a port from 1 to 65535.
+bool isHostAndPort(std::string_view value);
+
+// "http://<search>/index.php?kw=" and the title's UTF-8 bytes, every one percent-encoded.
+Text searchAddress(const HostConfig& config, const Text& title);
+// The two list pages of the main site that fill the roller menu (UTF-8 pages).
+Text tvSeriesListAddress(const HostConfig& config);
+Text animeListAddress(const HostConfig& config);
+// Line 0..6's prefix: scheme "://" host path "?" key "="; the episode address goes right after it.
+// Empty outside 0..6.
+Text linePrefix(const HostConfig& config, int line);
+
+}  // namespace velmora::scrape

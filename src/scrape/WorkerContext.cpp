@@ -1,0 +1,104 @@
+#include "scrape/WorkerContext.h"
+
+#include <system_error>
+#include <thread>
+
+namespace velmora::scrape {
+
+WorkerContext::WorkerContext(std::shared_ptr<AppState> state, WorkerServices services)
+    : state_(std::move(state)), services_(std::move(services)) {
+}
+
+std::shared_ptr<WorkerContext> WorkerContext::create(std::shared_ptr<AppState> state,
+                                                     WorkerServices services) {
+    return std::shared_ptr<WorkerContext>(new WorkerContext(std::move(state), std::move(services)));
+}
+
+bool WorkerContext::isShutDown() const {
+    std::lock_guard lock(sinkMutex_);
+    return !open_;
+}
+
+Text WorkerContext::fetchPage(const Text& address) {
+    if (!services_.fetchPage || isShutDown()) {
+        return {};
+    }
+    return services_.fetchPage(address);
+}
+
+ByteBuffer WorkerContext::downloadPoster(const Text& address) {
+    if (!services_.downloadPoster || isShutDown()) {
+        return {};
+    }
+    return services_.downloadPoster(address);
+}
+
+void WorkerContext::appendRow(const Text& label, const Text& address) {
+    std::lock_guard lock(sinkMutex_);
+    if (open_ && services_.episodes) {
+        services_.episodes->appendRow(label, address);
+    }
+}
+
+void WorkerContext::addMenuItem(const Text& text, int group) {
+    std::lock_guard lock(sinkMutex_);
+    if (open_ && services_.menu) {
+        services_.menu->addItem(text, group);
+    }
+}
+
+void WorkerContext::showPoster(const ByteBuffer& image) {
+    std::lock_guard lock(sinkMutex_);
+    if (open_ && services_.poster) {
+        services_.poster->showPoster(image);
+    }
+}
+
+std::int32_t WorkerContext::startWorker(Worker worker) {
+    if (isShutDown()) {
+        return 0;
+    }
+    {
+        // Counted before the thread exists: a worker starting its successor as its last action keeps
+        // the count above zero, so waitIdle never sees a chain as finished halfway.
+        std::lock_guard lock(workersMutex_);
+        ++running_;
+    }
+    try {
+        std::thread([self = shared_from_this(), worker = std::move(worker)] {
+            worker(self);
+            self->workerLeft();
+        }).detach();
+    } catch (const std::system_error&) {
+        workerLeft();
+        return 0;
+    }
+    return ++lastWorkerNumber_;
+}
+
+void WorkerContext::workerLeft() {
+    std::lock_guard lock(workersMutex_);
+    --running_;
+    workersLeft_.notify_all();
+}
+
+bool WorkerContext::waitIdle(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(workersMutex_);
+    return workersLeft_.wait_for(lock, timeout, [this] { return running_ == 0; });
+}
+
+bool WorkerContext::shutDown(std::chrono::milliseconds timeout) {
+    {
+        std::lock_guard lock(sinkMutex_);
+        if (!open_) {
+            return waitIdle(timeout);
+        }
+        open_ = false;
+    }
+    if (services_.cancelTransfers) {
+        services_.cancelTransfers();
+    }
+    return waitIdle(timeout);
+}
+
+}  // namespace velmora::scrape
