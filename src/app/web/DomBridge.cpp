@@ -1,0 +1,246 @@
+#include "app/web/DomBridge.h"
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <array>
+
+#include "app/web/WebText.h"
+
+namespace velmora::app {
+
+namespace {
+
+// Cheap to read for every element of a collection; outerHTML and anything else come on demand.
+constexpr std::array<const char*, 10> kSnapshotProperties = {
+    "type", "src", "width", "height", "name", "id", "title", "href", "innerText", "className"};
+
+// Texts longer than this (innerText of a wrapper holding the whole page) are left to on-demand reads,
+// and so is everything past the budget, so that one snapshot stays small whatever the page.
+constexpr int kLongText = 256;
+constexpr int kMaxSnapshotText = 16 * 1024;
+constexpr int kSnapshotTextBudget = 2 * 1024 * 1024;
+
+// args[0] lists snapshots the browser side may forget; the body sees the rest of args.
+constexpr const char* kPrelude = R"JS((function (args) {
+  'use strict';
+  const g = globalThis.__velmoraDom || (globalThis.__velmoraDom = { next: 1, snaps: new Map() });
+  for (const id of args[0]) g.snaps.delete(id);
+  try {
+    return JSON.stringify([(function (g, args) {
+)JS";
+
+constexpr const char* kPostlude = R"JS(
+    })(g, args)]);
+  } catch (e) {
+    return null;
+  }
+}))JS";
+
+// args: [drops, tagName, properties, maxText, budget, longText]
+constexpr const char* kSnapshotBody = R"JS(
+  const body = document.body;
+  if (!body) return null;
+  const elements = Array.from(body.getElementsByTagName(args[1]));
+  const id = g.next++;
+  g.snaps.set(id, elements);
+  let budget = args[4];
+  const rows = elements.map(el => args[2].map(p => {
+    const v = el[p];
+    if (typeof v === 'number') return v;
+    if (typeof v !== 'string') return null;
+    if (v.length > args[5]) {
+      if (v.length > args[3] || v.length > budget) return false;
+      budget -= v.length;
+    }
+    return v;
+  }));
+  return [id, rows];
+)JS";
+
+// args: [drops, snapshotId, index, member]
+constexpr const char* kPropertyBody = R"JS(
+  const elements = g.snaps.get(args[1]);
+  const el = elements && elements[args[2]];
+  if (!el) return null;
+  const v = el[args[3]];
+  return typeof v === 'string' || typeof v === 'number' ? v : null;
+)JS";
+
+// args: [drops, html]
+constexpr const char* kWriteBody = R"JS(
+  document.write(args[1]);
+  return true;
+)JS";
+
+constexpr const char* kPingBody = R"JS(
+  return document.readyState;
+)JS";
+
+// A JSON cell: text or number as they are, null as nothing, false for "ask when read".
+DomSnapshot::Cell cellFromJson(const QJsonValue& value) {
+    switch (value.type()) {
+        case QJsonValue::String:
+            return page::Value{qStringToGbk(value.toString())};
+        case QJsonValue::Double:
+            return page::Value{value.toDouble()};
+        case QJsonValue::Bool:
+            return std::nullopt;
+        default:
+            return page::Value{};
+    }
+}
+
+page::Value valueFromJson(const QJsonValue& value) {
+    switch (value.type()) {
+        case QJsonValue::String:
+            return qStringToGbk(value.toString());
+        case QJsonValue::Double:
+            return value.toDouble();
+        default:
+            return {};
+    }
+}
+
+struct PendingCall {
+    bool answered = false;
+    QVariant result;
+    QEventLoop* loop = nullptr;
+};
+
+}  // namespace
+
+DomSnapshot::DomSnapshot(QPointer<DomBridge> owner, int snapshotId)
+    : bridge(std::move(owner)), id(snapshotId) {
+}
+
+DomSnapshot::~DomSnapshot() {
+    if (bridge) {
+        bridge->releaseSnapshot(id);
+    }
+}
+
+DomBridge::DomBridge(QWebEnginePage* page, QObject* parent) : QObject(parent), page_(page) {
+    connect(page, &QWebEnginePage::loadFinished, this, [this] { stalled_ = false; });
+}
+
+int DomBridge::snapshotPropertyIndex(const std::string& member) {
+    for (std::size_t i = 0; i < kSnapshotProperties.size(); ++i) {
+        if (member == kSnapshotProperties[i]) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+std::optional<QJsonValue> DomBridge::evaluate(const char* body, QJsonArray args, int timeoutMs, bool probe) {
+    if (!page_ || (stalled_ && !probe)) {
+        return std::nullopt;
+    }
+    QJsonArray drops;
+    for (const int id : releasedSnapshots_) {
+        drops.append(id);
+    }
+    releasedSnapshots_.clear();
+    args.prepend(drops);
+    const QString script = QString::fromLatin1(kPrelude) + QString::fromLatin1(body) +
+                           QString::fromLatin1(kPostlude) + QLatin1Char('(') +
+                           QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact)) +
+                           QLatin1Char(')');
+
+    // The answer may come after the deadline, when this frame is gone: it only ever touches the
+    // shared record.
+    auto call = std::make_shared<PendingCall>();
+    ++roundTrips_;
+    page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, [call](const QVariant& result) {
+        call->answered = true;
+        call->result = result;
+        if (call->loop) {
+            call->loop->quit();
+        }
+    });
+    if (!call->answered) {
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        deadline.start(timeoutMs);
+        call->loop = &loop;
+        QPointer<DomBridge> self(this);
+        ++depth_;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        call->loop = nullptr;
+        if (!self) {
+            return std::nullopt;
+        }
+        if (--depth_ == 0) {
+            emit idle();
+        }
+    }
+    if (!call->answered) {
+        stalled_ = true;
+        return std::nullopt;
+    }
+    stalled_ = false;
+    if (call->result.typeId() != QMetaType::QString) {
+        return std::nullopt;  // the script threw or the page went away
+    }
+    const QJsonDocument answer = QJsonDocument::fromJson(call->result.toString().toUtf8());
+    if (!answer.isArray() || answer.array().size() != 1) {
+        return std::nullopt;
+    }
+    return answer.array().at(0);
+}
+
+std::shared_ptr<DomSnapshot> DomBridge::snapshot(const Text& tagName) {
+    QJsonArray properties;
+    for (const char* property : kSnapshotProperties) {
+        properties.append(QLatin1String(property));
+    }
+    const auto answer = evaluate(
+        kSnapshotBody, {gbkToQString(tagName), properties, kMaxSnapshotText, kSnapshotTextBudget, kLongText},
+        callTimeoutMs_);
+    if (!answer || !answer->isArray()) {
+        return nullptr;
+    }
+    const QJsonArray reply = answer->toArray();
+    auto result = std::make_shared<DomSnapshot>(this, reply.at(0).toInt());
+    const QJsonArray rows = reply.at(1).toArray();
+    result->rows.reserve(static_cast<std::size_t>(rows.size()));
+    for (const QJsonValue& row : rows) {
+        const QJsonArray cells = row.toArray();
+        auto& out = result->rows.emplace_back();
+        out.reserve(kSnapshotProperties.size());
+        for (std::size_t i = 0; i < kSnapshotProperties.size(); ++i) {
+            out.push_back(cellFromJson(cells.at(static_cast<qsizetype>(i))));
+        }
+    }
+    return result;
+}
+
+page::Value DomBridge::elementProperty(const DomSnapshot& snapshot, int index, const std::string& member) {
+    const auto answer =
+        evaluate(kPropertyBody, {snapshot.id, index, QString::fromStdString(member)}, callTimeoutMs_);
+    return answer ? valueFromJson(*answer) : page::Value{};
+}
+
+bool DomBridge::write(const Text& html) {
+    const auto answer = evaluate(kWriteBody, {gbkToQString(html)}, callTimeoutMs_);
+    if (!answer || !answer->toBool()) {
+        return false;
+    }
+    emit documentWritten();
+    return true;
+}
+
+bool DomBridge::ping(int timeoutMs) {
+    return evaluate(kPingBody, {}, timeoutMs, /*probe=*/true).has_value();
+}
+
+void DomBridge::releaseSnapshot(int id) {
+    releasedSnapshots_.push_back(id);
+}
+
+}  // namespace velmora::app
