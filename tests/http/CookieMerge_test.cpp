@@ -1,0 +1,80 @@
+#include "http/CookieMerge.h"
+
+#include <gtest/gtest.h>
+
+#include "http/TestNames.h"
+
+namespace velmora::http {
+namespace {
+
+struct MergeCase {
+    const char* name;
+    Text cookies;
+    Text received;
+    Text merged;
+    Text receivedAfter;
+};
+
+const MergeCase kMergeCases[] = {
+    {"received first, then old ones not set again", "a=1; b=2", "b=3; c=4", "b=3; c=4; a=1", "b=3;c=4"},
+    {"deleted hides the old one and itself", "a=1; b=2", "a=deleted", "b=2", "a=deleted"},
+    {"spaces anywhere are removed", "x = 1; y=a b", "", "x=1; y=ab", ""},
+    {"names are case-sensitive", "A=1", "a=2", "a=2; A=1", "a=2"},
+    {"repeated old item kept once", "a=1; a=1", "", "a=1", ""},
+    {"first of several old items with one name", "a=1; a=2", "", "a=1", ""},
+    {"two empty texts", "", "", "", ""},
+    {"item without = is named by its whole text", "flag; b=2", "flag", "flag; b=2", "flag"},
+    {"received into an empty cookie text", "", "b=3; c=4", "b=3; c=4", "b=3;c=4"},
+    {"repeated received items dropped", "", "a=1;a=1", "a=1", "a=1;a=1"},
+    {"value ending in =deleted only when the whole suffix matches", "a=undeleted", "", "a=undeleted", ""},
+    // An empty item from a trailing separator is kept once, written with its separator.
+    {"empty item survives once", "a=1;;", "", "a=1; ", ""},
+};
+
+class MergeCookies : public testing::TestWithParam<MergeCase> {};
+
+TEST_P(MergeCookies, ChangesBothTextsAndReturnsTheMerge) {
+    const MergeCase& c = GetParam();
+    Text cookies = c.cookies;
+    Text received = c.received;
+    const Text result = mergeCookies(cookies, received);
+    EXPECT_EQ(cookies, c.merged);
+    EXPECT_EQ(result, c.merged);
+    EXPECT_EQ(received, c.receivedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MergeCookies, testing::ValuesIn(kMergeCases),
+                         [](const auto& info) { return testing_support::caseName(info.param.name); });
+
+TEST(CookieName, TakesThePartBeforeTheFirstEqualsSignTrimmed) {
+    EXPECT_EQ(cookieName("  sid = a=b "), "sid");
+    EXPECT_EQ(cookieName(" flag "), "flag");
+    EXPECT_EQ(cookieName("=v"), "");
+    EXPECT_EQ(cookieName(""), "");
+}
+
+TEST(ContainsCookieName, ComparesNamesExactly) {
+    const TextArray items{"a=1", " b =2", "c"};
+    EXPECT_TRUE(containsCookieName(items, "b"));
+    EXPECT_TRUE(containsCookieName(items, "c"));
+    EXPECT_FALSE(containsCookieName(items, "A"));
+    EXPECT_FALSE(containsCookieName({}, ""));
+}
+
+TEST(RemoveDuplicateItems, KeepsTheFirstOfEachPieceInOrder) {
+    EXPECT_EQ(removeDuplicateItems("b; a; b; c; a", "; "), "b; a; c");
+    EXPECT_EQ(removeDuplicateItems("x", "; "), "x");
+    EXPECT_EQ(removeDuplicateItems("", "; "), "");
+    EXPECT_EQ(removeDuplicateItems("a||a|", "|"), "a|");  // the empty piece is a piece like any other
+}
+
+TEST(IndexOfItem, CountsFromOne) {
+    const TextArray items{"a", "b", "a"};
+    EXPECT_EQ(indexOfItem(items, "a"), 1);
+    EXPECT_EQ(indexOfItem(items, "b"), 2);
+    EXPECT_EQ(indexOfItem(items, "B"), -1);
+    EXPECT_EQ(indexOfItem({}, ""), -1);
+}
+
+}  // namespace
+}  // namespace velmora::http
