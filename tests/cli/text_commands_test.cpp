@@ -141,6 +141,30 @@ TEST(CliTextInput, RefusesInvalidInput) {
     }
 }
 
+// decode takes a response body's raw bytes (not locale text) and prints it as text.
+TEST(CliDecode, DeclaredCharsetOrGbk) {
+    const struct {
+        const char* name;
+        std::string input;
+        std::string out;
+        std::string charsetNote;
+    } cases[] = {
+        {"no declaration means GBK", "<p>\xD6\xD0\xCE\xC4</p>", "<p>中文</p>", "charset: (none declared)\n"},
+        {"declared utf-8", "<META CHARSET='UTF-8'><p>中文</p>", "<META CHARSET='UTF-8'><p>中文</p>",
+         "charset: UTF-8\n"},
+        {"declared gbk", "<meta charset=gbk>\xD6\xD0", "<meta charset=gbk>中", "charset: gbk\n"},
+        {"text ends at a zero byte", std::string("ab\0cd", 5), "ab", "charset: (none declared)\n"},
+        {"empty body", "", "", "charset: (none declared)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult r = runWithInput({"decode"}, c.input);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.charsetNote);
+    }
+}
+
 // The C locale names ASCII; it is read as UTF-8, so a bare environment still handles Chinese text.
 TEST(CliLocale, CLocaleReadsUtf8) {
     CliOptions options;

@@ -3,7 +3,8 @@
 namespace velmora::cli {
 
 std::vector<Command> allCommands() {
-    return {encodeCommand(), betweenCommand(), allCommand()};
+    return {fetchCommand(),  scrapeCommand(),  menuCommand(), searchCommand(),
+            encodeCommand(), betweenCommand(), allCommand(),  decodeCommand()};
 }
 
 }  // namespace velmora::cli

@@ -18,8 +18,13 @@ struct Command {
 // Every command, in the order the help lists them.
 std::vector<Command> allCommands();
 
+Command fetchCommand();
+Command scrapeCommand();
+Command menuCommand();
+Command searchCommand();
 Command encodeCommand();
 Command betweenCommand();
 Command allCommand();
+Command decodeCommand();
 
 }  // namespace velmora::cli

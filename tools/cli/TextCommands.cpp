@@ -1,6 +1,6 @@
 // The text routines on stdin: encode, between, all.
 
-#include <charconv>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -9,6 +9,7 @@
 #include "ExitCode.h"
 #include "JsonText.h"
 #include "MarkerEscapes.h"
+#include "WholeNumber.h"
 #include "text/TextBetween.h"
 #include "text/UrlEncode.h"
 
@@ -81,12 +82,10 @@ int runBetween(const CommandSpec& spec, const ParsedArguments& args, Console& co
     std::optional<int> start;
     if (args.has("start")) {
         const std::string value = args.value("start");
-        int parsed = 0;
-        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), parsed);
-        if (ec != std::errc{} || end != value.data() + value.size() || parsed < 1) {
+        start = parseWholeNumber(value, 1, std::numeric_limits<int>::max());
+        if (!start) {
             return console.usageError(spec, "--start needs a byte position from 1 up, not '" + value + "'");
         }
-        start = parsed;
     }
     const std::optional<Text> left = markerArgument(spec, args, 0, console);
     if (!left) {
