@@ -22,14 +22,14 @@ namespace velmora::scrape {
 struct WorkerServices {
     // A GET of one page, decoded to GBK; the empty text on failure. Called from worker threads, several
     // at once. The app binds webRequest with its shut-down CancelToken.
-    std::function<Text(const Text& address)> fetchPage;
+    std::function<Text(const Text& address)> fetchPage{};
     // The poster download: the body bytes of one GET. Called on the UI thread.
-    std::function<ByteBuffer(const Text& address)> downloadPoster;
+    std::function<ByteBuffer(const Text& address)> downloadPoster{};
     // Called once by shutDown: makes blocked fetches return at once (cancel the token).
-    std::function<void()> cancelTransfers;
-    std::shared_ptr<EpisodeSink> episodes;
-    std::shared_ptr<MenuSink> menu;
-    std::shared_ptr<PosterSink> poster;
+    std::function<void()> cancelTransfers{};
+    std::shared_ptr<EpisodeSink> episodes{};
+    std::shared_ptr<MenuSink> menu{};
+    std::shared_ptr<PosterSink> poster{};
 };
 
 class WorkerContext;
