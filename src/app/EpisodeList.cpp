@@ -1,6 +1,7 @@
 #include "app/EpisodeList.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 
 namespace velmora::app {
 
@@ -34,6 +35,14 @@ QString EpisodeList::cellText(int row, int column) const {
         return {};
     }
     return item->text(column);
+}
+
+void EpisodeList::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The base class selects the row under the pointer first.
+    QTreeWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        emit listDoubleClicked();
+    }
 }
 
 }  // namespace velmora::app

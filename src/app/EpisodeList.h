@@ -19,6 +19,13 @@ public:
     int selectedRow() const;
     // Empty when row or column is out of range.
     QString cellText(int row, int column) const;
+
+signals:
+    // Any double-click on the rows area, on a row or not: the handler reads the selection itself.
+    void listDoubleClicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
 }  // namespace velmora::app

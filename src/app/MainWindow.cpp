@@ -1,1 +1,227 @@
-// filled in
+#include "app/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/EpisodeList.h"
+#include "app/HyperlinkLabel.h"
+#include "app/LineWindow.h"
+#include "app/PictureBox.h"
+#include "app/QtEpisodeSink.h"
+#include "app/QtMenuSink.h"
+#include "app/QtPosterSink.h"
+#include "app/RollerMenu.h"
+#include "app/web/HtmlView.h"
+#include "app/web/QtWindowSystem.h"
+#include "app/web/WebText.h"
+#include "http/CancelToken.h"
+#include "http/Download.h"
+#include "http/FetchPageText.h"
+#include "http/WebRequest.h"
+#include "scrape/LoaderCompletion.h"
+#include "scrape/RollerMenuLoader.h"
+#include "text/CodePage.h"
+
+namespace velmora::app {
+
+namespace {
+
+// SimSun at 12 px, normal weight; where SimSun is missing (any Linux desktop) a CJK face of the same
+// size stands in, so the titles never fall back to boxes.
+QFont rollerMenuFont() {
+    QFont font;
+    font.setFamilies(
+        {QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans CJK")});
+    font.setPixelSize(12);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+// How long closing the window waits for running workers after cancelling their transfers.
+constexpr std::chrono::seconds kShutDownWait{1};
+
+}  // namespace
+
+MainWindow::MainWindow(QtWindowSystem& windows, std::shared_ptr<scrape::AppState> state,
+                       scrape::HostConfig hosts)
+    : state_(std::move(state)),
+      hosts_(std::move(hosts)),
+      lines_(hosts_),
+      cancel_(std::make_shared<http::CancelToken>()) {
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("Velmora影视~（单击获取信息，双击播放）"));
+    move(50, 50);
+    resize(1052, 693);
+    createControls(windows);
+
+    episodeSink_ = std::make_shared<QtEpisodeSink>(episodes_);
+    menuSink_ = std::make_shared<QtMenuSink>(menu_);
+    scrape::WorkerServices services;
+    services.fetchPage = [cancel = cancel_](const Text& address) {
+        return http::webRequest({.address = address}, *cancel);
+    };
+    services.downloadPoster = [](const Text& address) { return http::download(address); };
+    services.cancelTransfers = [cancel = cancel_] { cancel->cancel(); };
+    services.episodes = episodeSink_;
+    services.menu = menuSink_;
+    services.poster = std::make_shared<QtPosterSink>(poster_);
+    workers_ = scrape::WorkerContext::create(state_, std::move(services));
+
+    connect(searchButton_, &QPushButton::clicked, this, &MainWindow::onSearchClicked);
+    connect(keywordBox_, &QLineEdit::returnPressed, this, &MainWindow::onSearchClicked);
+    connect(menu_, &RollerMenu::itemClicked, this, &MainWindow::onMenuItemClicked);
+    connect(episodes_, &EpisodeList::listDoubleClicked, this, &MainWindow::onEpisodeDoubleClicked);
+    connect(lineLink_, &HyperlinkLabel::pressed, this, &MainWindow::onLineLinkPressed);
+    connect(loader_, &HtmlView::documentComplete, this, &MainWindow::onLoaderDocumentComplete);
+
+    onMainWindowCreated();
+}
+
+MainWindow::~MainWindow() {
+    shutDown();
+    delete lineWindow_;
+}
+
+void MainWindow::createControls(QtWindowSystem& windows) {
+    // Created in the window's stored order, which is also the stacking order from the bottom up.
+    prefixBox_ = new QLineEdit(this);
+    prefixBox_->setObjectName(QStringLiteral("编辑框2"));
+    prefixBox_->setGeometry(824, 144, 8, 16);
+    prefixBox_->hide();
+
+    promptLabel_ = new QLabel(QStringLiteral("请输入全名搜索："), this);
+    promptLabel_->setObjectName(QStringLiteral("透明标签1"));
+    promptLabel_->setGeometry(208, 8, 104, 16);
+    promptLabel_->setAttribute(Qt::WA_TranslucentBackground);
+
+    lineLink_ = new HyperlinkLabel(QStringLiteral("播放卡慢？点我更换播放线路"), this);
+    lineLink_->setObjectName(QStringLiteral("超级链接框1"));
+    lineLink_->setGeometry(688, 8, 168, 16);
+
+    searchButton_ = new QPushButton(QStringLiteral("搜索"), this);
+    searchButton_->setObjectName(QStringLiteral("按钮1"));
+    searchButton_->setGeometry(488, 3, 104, 24);
+
+    keywordBox_ = new QLineEdit(this);
+    keywordBox_->setObjectName(QStringLiteral("编辑框1"));
+    keywordBox_->setGeometry(304, 8, 176, 18);
+
+    player_ = new HtmlView(windows, this);
+    player_->setObjectName(QStringLiteral("超文本浏览框2"));
+    player_->setGeometry(200, 32, 656, 632);
+
+    episodes_ = new EpisodeList(this);
+    episodes_->setObjectName(QStringLiteral("超级列表框1"));
+    episodes_->setGeometry(856, 184, 192, 480);
+
+    poster_ = new PictureBox(this);
+    poster_->setObjectName(QStringLiteral("图片框1"));
+    poster_->setGeometry(856, 0, 184, 184);
+
+    // Never shown: HtmlView loads its page while hidden.
+    loader_ = new HtmlView(windows, this);
+    loader_->setObjectName(QStringLiteral("超文本浏览框1"));
+    loader_->setGeometry(232, 48, 80, 48);
+    loader_->hide();
+
+    menu_ = new RollerMenu({QStringLiteral("最新电视剧："), QStringLiteral("最火动漫：")}, this);
+    menu_->setObjectName(QStringLiteral("卷帘式菜单1"));
+    menu_->setGeometry(0, 0, 200, 664);
+    menu_->setFont(rollerMenuFont());
+
+    for (QWidget* focusable :
+         {static_cast<QWidget*>(prefixBox_), static_cast<QWidget*>(searchButton_),
+          static_cast<QWidget*>(keywordBox_), static_cast<QWidget*>(player_),
+          static_cast<QWidget*>(episodes_), static_cast<QWidget*>(loader_), static_cast<QWidget*>(menu_)}) {
+        focusable->setFocusPolicy(Qt::StrongFocus);
+    }
+}
+
+void MainWindow::setMessagePrompt(MessagePrompt prompt) {
+    prompt_ = std::move(prompt);
+}
+
+void MainWindow::onMainWindowCreated() {
+    prefixBox_->setText(lines_.prefix(PlaybackLineTable::kDefaultLine));
+    poster_->setDisplayMode(PictureBox::FitKeepAspect);
+    // Synchronous on purpose: the loader below must find both pages stored. fetchPageText is bounded,
+    // so an unreachable portal costs seconds, not the program.
+    state_->g_pageHtml.replace(text::utf8ToGbk(http::fetchPageText(scrape::tvSeriesListAddress(hosts_))));
+    state_->g_animeListHtml.replace(text::utf8ToGbk(http::fetchPageText(scrape::animeListAddress(hosts_))));
+    scrape::startRollerMenuLoader(workers_);
+}
+
+void MainWindow::onSearchClicked() {
+    searchTitle(qStringToGbk(keywordBox_->text()));
+}
+
+void MainWindow::onMenuItemClicked() {
+    const int group = menu_->currentGroup();
+    const int item = menu_->currentItem();
+    searchTitle(qStringToGbk(menu_->itemText(group, item)));
+}
+
+void MainWindow::searchTitle(const Text& title) {
+    episodes_->deleteAllRows();
+    searchPending_ = true;
+    loader_->setAddress(scrape::searchAddress(hosts_, title));
+}
+
+void MainWindow::onLoaderDocumentComplete() {
+    // Only a load a search started: a page that navigates on its own does not run the handler again.
+    if (!searchPending_) {
+        return;
+    }
+    searchPending_ = false;
+    scrape::onLoaderDocumentComplete(workers_, loader_->handle());
+}
+
+void MainWindow::onEpisodeDoubleClicked() {
+    const int row = episodes_->selectedRow();
+    // With no row selected there is nothing to play; opening the bare line prefix would only show the
+    // service's error page.
+    if (row < 0) {
+        return;
+    }
+    const QString address = episodes_->cellText(row, 1);
+    player_->setAddress(prefixBox_->text() + address);
+}
+
+void MainWindow::onLineLinkPressed() {
+    if (lineWindow_ != nullptr) {
+        lineWindow_->showNormal();
+        lineWindow_->raise();
+        lineWindow_->activateWindow();
+        return;
+    }
+    lineWindow_ = new LineWindow(lines_, prefixBox_, [this](const QString& text) {
+        if (prompt_) {
+            prompt_(text);
+        }
+    });
+    lineWindow_->show();
+}
+
+void MainWindow::shutDown() {
+    if (workers_) {
+        workers_->shutDown(kShutDownWait);
+    }
+    if (episodeSink_) {
+        episodeSink_->shutDown();
+    }
+    if (menuSink_) {
+        menuSink_->shutDown();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    shutDown();
+    if (lineWindow_ != nullptr) {
+        lineWindow_->close();
+    }
+    event->accept();
+}
+
+}  // namespace velmora::app

@@ -3,18 +3,19 @@
 #include <QString>
 #include <array>
 
+#include "scrape/HostConfig.h"
+
 namespace velmora::app {
 
-// The seven playback lines, in the order of the line window's items. Each prefix is scheme, "://",
-// host, path, "?", query key and "="; an episode address is appended right after the "=".
+// The seven playback lines, in the order of the line window's items: each an item text and a prefix
+// (scheme, "://", host, path, "?", query key, "=") that an episode address is appended to.
 class PlaybackLineTable {
 public:
-    static constexpr int kLineCount = 7;
+    static constexpr int kLineCount = scrape::kPlaybackLineCount;
     // Line 0 is current from start-up until the user picks another.
     static constexpr int kDefaultLine = 0;
 
-    // hosts[i] is the host (with port, if any) of line i's service.
-    explicit PlaybackLineTable(const std::array<QString, kLineCount>& hosts);
+    explicit PlaybackLineTable(const scrape::HostConfig& hosts);
 
     static bool isLine(int index) { return index >= 0 && index < kLineCount; }
     // Empty outside 0 to 6.

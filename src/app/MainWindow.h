@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "app/MessagePrompt.h"
+#include "app/PlaybackLineTable.h"
+#include "scrape/AppState.h"
+#include "scrape/HostConfig.h"
+#include "scrape/WorkerContext.h"
+#include "text/Text.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace velmora::http {
+class CancelToken;
+}
+
+namespace velmora::app {
+
+class EpisodeList;
+class HtmlView;
+class HyperlinkLabel;
+class LineWindow;
+class PictureBox;
+class QtEpisodeSink;
+class QtMenuSink;
+class QtWindowSystem;
+class RollerMenu;
+
+// The program's main window. Controls carry their names as object names ("编辑框1", ...). Its start-up
+// work (line prefix, poster mode, list pages, roller-menu loader) runs at the end of construction, once
+// every control exists.
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // windows must outlive the window; state must have been through initAppState.
+    MainWindow(QtWindowSystem& windows, std::shared_ptr<scrape::AppState> state, scrape::HostConfig hosts);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // What confirms a line change to the user; a test answers it instead of a real message box.
+    void setMessagePrompt(MessagePrompt prompt);
+
+    // Cancels transfers in progress, stops the sinks and waits at most a second for the workers. After
+    // it no worker touches a control. Runs when the window closes; repeatable.
+    void shutDown();
+
+    const std::shared_ptr<scrape::WorkerContext>& workers() const { return workers_; }
+
+public slots:
+    void onSearchClicked();
+    void onMenuItemClicked();
+    void onEpisodeDoubleClicked();
+    void onLineLinkPressed();
+    void searchTitle(const Text& title);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls(QtWindowSystem& windows);
+    void onMainWindowCreated();
+    void onLoaderDocumentComplete();
+
+    std::shared_ptr<scrape::AppState> state_;
+    scrape::HostConfig hosts_;
+    PlaybackLineTable lines_;
+    MessagePrompt prompt_ = showMessageBox;
+
+    QLineEdit* prefixBox_ = nullptr;       // 编辑框2
+    QLabel* promptLabel_ = nullptr;        // 透明标签1
+    HyperlinkLabel* lineLink_ = nullptr;   // 超级链接框1
+    QPushButton* searchButton_ = nullptr;  // 按钮1
+    QLineEdit* keywordBox_ = nullptr;      // 编辑框1
+    HtmlView* player_ = nullptr;           // 超文本浏览框2
+    EpisodeList* episodes_ = nullptr;      // 超级列表框1
+    PictureBox* poster_ = nullptr;         // 图片框1
+    HtmlView* loader_ = nullptr;           // 超文本浏览框1
+    RollerMenu* menu_ = nullptr;           // 卷帘式菜单1
+
+    std::shared_ptr<http::CancelToken> cancel_;
+    std::shared_ptr<QtEpisodeSink> episodeSink_;
+    std::shared_ptr<QtMenuSink> menuSink_;
+    std::shared_ptr<scrape::WorkerContext> workers_;
+    QPointer<LineWindow> lineWindow_;
+    // Set by a search, taken by the completion it started: only those run the completion handler.
+    bool searchPending_ = false;
+};
+
+}  // namespace velmora::app
