@@ -1,6 +1,8 @@
 #include "sample-portal/Portal.h"
 
 #include <charconv>
+#include <thread>
+#include <vector>
 
 #include "sample-portal/Catalogue.h"
 #include "sample-portal/PlaybackLineRoutes.h"
@@ -83,13 +85,19 @@ Portal::~Portal() {
 }
 
 void Portal::stop() {
+    // Each listener takes up to one poll interval to notice; stopping them side by side keeps that one
+    // interval for all eight.
+    std::vector<std::thread> stopping;
     for (auto& line : lines_) {
         if (line) {
-            line->stop();
+            stopping.emplace_back([&line] { line->stop(); });
         }
     }
     if (server_) {
         server_->stop();
+    }
+    for (auto& thread : stopping) {
+        thread.join();
     }
 }
 
