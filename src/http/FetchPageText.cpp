@@ -7,12 +7,15 @@
 
 namespace velmora::http {
 
-Text fetchPageText(const Text& address) {
+Text normalizedPageAddress(const Text& address) {
     Text prefix = address.substr(0, 7);
     std::transform(prefix.begin(), prefix.end(), prefix.begin(),
                    [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    const Text url = prefix == "http://" ? address : "http://" + address;
-    const auto body = blockingGet(url, {.timeout = kFetchPageTimeout});
+    return prefix == "http://" ? address : "http://" + address;
+}
+
+Text fetchPageText(const Text& address) {
+    const auto body = blockingGet(normalizedPageAddress(address), {.timeout = kFetchPageTimeout});
     if (!body) {
         return {};
     }

@@ -12,9 +12,12 @@ namespace velmora::http {
 // The whole request, redirects included, must finish within this.
 inline constexpr std::chrono::seconds kFetchPageTimeout{5};
 
-// address gets "http://" in front unless its first seven characters are "http://" in any letter case
-// (so "https://..." gets it too, and then fails). The body is returned whatever the status, up to its
-// first zero byte; empty on any failure.
+// address with "http://" in front unless its first seven characters are "http://" in any letter case.
+// Only that prefix is recognised: "https://host/" becomes "http://https://host/", which then fails.
+Text normalizedPageAddress(const Text& address);
+
+// GET of normalizedPageAddress(address). The body is returned whatever the status, up to its first zero
+// byte; empty on any failure.
 Text fetchPageText(const Text& address);
 
 }  // namespace velmora::http
