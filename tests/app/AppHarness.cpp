@@ -1,0 +1,196 @@
+#include "app/AppHarness.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/EpisodeList.h"
+#include "app/HyperlinkLabel.h"
+#include "app/LineWindow.h"
+#include "app/PictureBox.h"
+#include "app/RollerMenu.h"
+#include "app/web/HtmlView.h"
+#include "sample-portal/TlsIdentityFiles.h"
+
+namespace velmora::app::testing {
+
+namespace {
+
+template <typename T>
+T* named(const QWidget& parent, const char* name) {
+    T* control = parent.findChild<T*>(QString::fromUtf8(name));
+    if (control == nullptr) {
+        qFatal("control %s not found", name);
+    }
+    return control;
+}
+
+}  // namespace
+
+TestPortal::TestPortal() {
+    portal::PortalOptions options;
+    options.lineZeroTls = portal::makeSelfSignedIdentity();
+    portal_ = std::make_unique<portal::Portal>(std::move(options));
+    if (!portal_->listening()) {
+        qFatal("sample portal did not start");
+    }
+}
+
+scrape::HostConfig TestPortal::hosts() const {
+    scrape::HostConfig hosts;
+    hosts.searchHost = portal_->host();
+    hosts.mainHost = portal_->host();
+    for (int line = 0; line < scrape::kPlaybackLineCount; ++line) {
+        hosts.lineHosts.at(static_cast<std::size_t>(line)) = portal_->lineHost(line);
+    }
+    return hosts;
+}
+
+scrape::HostConfig unreachableHosts() {
+    // Port 1 (tcpmux) is not served on these machines: connections are refused at once.
+    scrape::HostConfig hosts;
+    hosts.searchHost = "127.0.0.1:1";
+    hosts.mainHost = "127.0.0.1:1";
+    hosts.lineHosts.fill("127.0.0.1:1");
+    return hosts;
+}
+
+AppHarness::AppHarness(const scrape::HostConfig& hosts) : state_(std::make_shared<scrape::AppState>()) {
+    scrape::initAppState(*state_, windows_);
+    window_ = std::make_unique<MainWindow>(windows_, state_, hosts);
+    window_->setMessagePrompt([this](const QString& text) { messages_.append(text); });
+    window_->show();
+    if (!QTest::qWaitForWindowExposed(window_.get())) {
+        qWarning("main window not exposed");
+    }
+}
+
+AppHarness::~AppHarness() {
+    window_->close();
+    window_.reset();
+    scrape::releaseAppState(*state_);
+}
+
+QLineEdit* AppHarness::keywordBox() const {
+    return named<QLineEdit>(*window_, "编辑框1");
+}
+QLineEdit* AppHarness::prefixBox() const {
+    return named<QLineEdit>(*window_, "编辑框2");
+}
+QPushButton* AppHarness::searchButton() const {
+    return named<QPushButton>(*window_, "按钮1");
+}
+HyperlinkLabel* AppHarness::lineLink() const {
+    return named<HyperlinkLabel>(*window_, "超级链接框1");
+}
+EpisodeList* AppHarness::episodes() const {
+    return named<EpisodeList>(*window_, "超级列表框1");
+}
+PictureBox* AppHarness::poster() const {
+    return named<PictureBox>(*window_, "图片框1");
+}
+HtmlView* AppHarness::player() const {
+    return named<HtmlView>(*window_, "超文本浏览框2");
+}
+HtmlView* AppHarness::loader() const {
+    return named<HtmlView>(*window_, "超文本浏览框1");
+}
+RollerMenu* AppHarness::menu() const {
+    return named<RollerMenu>(*window_, "卷帘式菜单1");
+}
+
+void AppHarness::typeAndSearch(const QString& keyword) {
+    QLineEdit* box = keywordBox();
+    box->clear();
+    // keyClicks goes through key events, which carry no CJK input method offscreen: Chinese titles
+    // are put in as the input method would commit them.
+    box->setFocus();
+    box->insert(keyword);
+    QTest::mouseClick(searchButton(), Qt::LeftButton);
+}
+
+void AppHarness::doubleClickRow(int row) {
+    EpisodeList* list = episodes();
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    if (item == nullptr) {
+        qFatal("no row %d", row);
+    }
+    list->scrollToItem(item);
+    const QPoint centre = list->visualItemRect(item).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+}
+
+LineWindow* AppHarness::openLineWindow() {
+    QTest::mousePress(lineLink(), Qt::LeftButton);
+    QTest::mouseRelease(lineLink(), Qt::LeftButton);
+    const QList<LineWindow*> open = lineWindows();
+    return open.isEmpty() ? nullptr : open.first();
+}
+
+void AppHarness::confirmLine(LineWindow* lineWindow, int index) {
+    named<QComboBox>(*lineWindow, "组合框1")->setCurrentIndex(index);
+    QTest::mouseClick(named<QPushButton>(*lineWindow, "按钮1"), Qt::LeftButton);
+}
+
+QStringList AppHarness::labels() const {
+    QStringList cells;
+    const EpisodeList* list = episodes();
+    for (int row = 0; row < list->rowCount(); ++row) {
+        cells.append(list->cellText(row, 0));
+    }
+    return cells;
+}
+
+QStringList AppHarness::addresses() const {
+    QStringList cells;
+    const EpisodeList* list = episodes();
+    for (int row = 0; row < list->rowCount(); ++row) {
+        cells.append(list->cellText(row, 1));
+    }
+    return cells;
+}
+
+QStringList expectedLabels(const portal::CatalogueTitle& title) {
+    QStringList labels;
+    for (int part = 1; part <= title.parts; ++part) {
+        switch (title.layout) {
+            case portal::Layout::Episodes:
+                labels.append(QString::number(part));
+                break;
+            case portal::Layout::Tiles:
+                labels.append(QString::fromStdString(title.partNames.at(static_cast<std::size_t>(part - 1))));
+                break;
+            case portal::Layout::Sources:
+                labels.append(QStringLiteral("观看来源%1").arg(part));
+                break;
+            case portal::Layout::None:
+                break;
+        }
+    }
+    return labels;
+}
+
+QStringList titlesOf(portal::Group group) {
+    QStringList names;
+    for (const portal::CatalogueTitle& title : portal::catalogue()) {
+        if (title.group == group) {
+            names.append(QString::fromStdString(title.name));
+        }
+    }
+    return names;
+}
+
+QList<LineWindow*> lineWindows() {
+    QList<LineWindow*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* lineWindow = qobject_cast<LineWindow*>(widget)) {
+            found.append(lineWindow);
+        }
+    }
+    return found;
+}
+
+}  // namespace velmora::app::testing

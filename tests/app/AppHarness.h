@@ -1,0 +1,104 @@
+#pragma once
+
+// The program as runProgram builds it (window system, AppState, MainWindow, shown), against hosts of
+// the test's choosing, plus a sample portal on ephemeral loopback ports.
+
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/MainWindow.h"
+#include "app/web/QtWindowSystem.h"
+#include "sample-portal/Catalogue.h"
+#include "sample-portal/Portal.h"
+#include "scrape/AppState.h"
+#include "scrape/HostConfig.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace velmora::app {
+class EpisodeList;
+class HtmlView;
+class HyperlinkLabel;
+class LineWindow;
+class PictureBox;
+class RollerMenu;
+}  // namespace velmora::app
+
+namespace velmora::app::testing {
+
+// Generous: the first page load of a process starts Chromium's renderer.
+inline constexpr int kLoadTimeoutMs = 30000;
+
+// The sample portal with every line served, line 0 over TLS with a certificate made for the test.
+class TestPortal {
+public:
+    TestPortal();
+    portal::Portal& portal() { return *portal_; }
+    // Every host pointing at this portal and its lines.
+    scrape::HostConfig hosts() const;
+
+private:
+    std::unique_ptr<portal::Portal> portal_;
+};
+
+// Hosts on which nothing listens: every connection is refused at once.
+scrape::HostConfig unreachableHosts();
+
+class AppHarness {
+public:
+    explicit AppHarness(const scrape::HostConfig& hosts);
+    // Closes the window as the user would, destroys it, then runs the shut-down routine.
+    ~AppHarness();
+    AppHarness(const AppHarness&) = delete;
+    AppHarness& operator=(const AppHarness&) = delete;
+
+    MainWindow& window() { return *window_; }
+    scrape::AppState& state() { return *state_; }
+    // Messages the window showed through its prompt, in order.
+    const QStringList& messages() const { return messages_; }
+
+    QLineEdit* keywordBox() const;  // 编辑框1
+    QLineEdit* prefixBox() const;   // 编辑框2
+    QPushButton* searchButton() const;
+    HyperlinkLabel* lineLink() const;
+    EpisodeList* episodes() const;
+    PictureBox* poster() const;
+    HtmlView* player() const;
+    HtmlView* loader() const;
+    RollerMenu* menu() const;
+
+    // Types the keyword and clicks the search button, both through input events.
+    void typeAndSearch(const QString& keyword);
+    // Double-clicks row (selecting it first) through input events on the list.
+    void doubleClickRow(int row);
+
+    // Presses the link and returns the line window it opened (or raised).
+    LineWindow* openLineWindow();
+    // Picks item index in the line window's combo box and clicks its confirm button.
+    static void confirmLine(LineWindow* lineWindow, int index);
+
+    // Every row of the list, column by column.
+    QStringList labels() const;
+    QStringList addresses() const;
+
+private:
+    QtWindowSystem windows_;
+    std::shared_ptr<scrape::AppState> state_;
+    std::unique_ptr<MainWindow> window_;
+    QStringList messages_;
+};
+
+// The rows the chain must list for a title: labels in page order.
+QStringList expectedLabels(const portal::CatalogueTitle& title);
+// Names of the titles of one group, in catalogue (and so list page) order.
+QStringList titlesOf(portal::Group group);
+// Every top-level line window currently alive.
+QList<LineWindow*> lineWindows();
+
+}  // namespace velmora::app::testing
