@@ -110,6 +110,8 @@ bool urlParses(const std::string& url) {
     return ok;
 }
 
+constexpr curl_off_t kMaxReserve = 64 * 1024 * 1024;
+
 int statusCode(std::string_view block) {
     const std::size_t space = block.find(' ');
     if (space == std::string_view::npos || block.size() < space + 4) {
@@ -323,7 +325,11 @@ bool CurlExchange::receiveResponse() {
 }
 
 bool CurlExchange::readBody(ByteBuffer& body) {
-    body.insert(body.end(), body_.begin(), body_.end());
+    if (body.empty()) {
+        body.swap(body_);
+    } else {
+        body.insert(body.end(), body_.begin(), body_.end());
+    }
     body_.clear();
     return outcome_ == Outcome::complete;
 }
@@ -451,6 +457,12 @@ std::size_t CurlExchange::onHeader(char* data, std::size_t size, std::size_t cou
     }
     if (line.empty()) {
         exchange.blockComplete_ = true;
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(exchange.easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+            length > 0) {
+            // Room for the announced body, but not more than a sane page on the word of a server.
+            exchange.body_.reserve(static_cast<std::size_t>(std::min<curl_off_t>(length, kMaxReserve)));
+        }
     } else {
         exchange.block_.append(line);
     }

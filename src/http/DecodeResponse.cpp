@@ -5,11 +5,12 @@
 #include <cctype>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <unicode/ucnv.h>
 
-#include "text/CodePage.h"
+#include "text/CodePageConverter.h"
 
 namespace velmora::http {
 
@@ -49,8 +50,8 @@ std::string icuName(const Text& charset) {
     return charset;
 }
 
-// The whole body decoded from charset as little-endian UTF-16 units; empty when ICU has no such charset.
-std::optional<ByteBuffer> decodeToUtf16(const ByteBuffer& body, const Text& charset) {
+// The whole body decoded from charset; empty when ICU has no such charset.
+std::optional<std::u16string> decodeToUtf16(const ByteBuffer& body, const Text& charset) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UConverter, ConverterDeleter> converter(ucnv_open(icuName(charset).c_str(), &status));
     if (U_FAILURE(status) || !converter) {
@@ -70,23 +71,28 @@ std::optional<ByteBuffer> decodeToUtf16(const ByteBuffer& body, const Text& char
     if (U_FAILURE(status)) {
         return std::nullopt;
     }
-    std::u16string_view decoded(units.data(), static_cast<std::size_t>(length));
-    if (!decoded.empty() && decoded.front() == u'\xFEFF') {
-        decoded.remove_prefix(1);  // a byte-order mark is not text
+    units.resize(static_cast<std::size_t>(length));
+    if (!units.empty() && units.front() == u'\xFEFF') {
+        units.erase(0, 1);  // a byte-order mark is not text
     }
-    ByteBuffer out(decoded.size() * 2);
-    for (std::size_t i = 0; i < decoded.size(); ++i) {
-        out[2 * i] = static_cast<std::uint8_t>(decoded[i] & 0xFF);
-        out[2 * i + 1] = static_cast<std::uint8_t>(decoded[i] >> 8);
-    }
+    return units;
+}
+
+// utf16ToGbk in one pass: GBK never needs more than two bytes for a UTF-16 unit, so the measuring pass
+// can be skipped. Same flags: a character GBK lacks becomes "?"; the text ends at the first zero.
+Text toGbk(std::u16string_view units) {
+    std::string out(units.size() * 2, '\0');
+    out.resize(static_cast<std::size_t>(
+        text::wideToMultiByte(text::kGbkCodePage, text::BestFit::refused, units, out)));
+    out.resize(std::min(out.size(), out.find('\0')));
     return out;
 }
 
 }  // namespace
 
 Text decodeResponseText(const ByteBuffer& body, RegexMatcher& matcher) {
-    const auto zero = std::find(body.begin(), body.end(), std::uint8_t{0});
-    Text text(body.begin(), zero);
+    const std::string_view bytes(reinterpret_cast<const char*>(body.data()), body.size());
+    Text text(bytes.substr(0, bytes.find('\0')));
     const Text sample = text.substr(0, kSampleBytes);
     if (!matcher.execute(Text(kCharsetPattern), sample)) {
         return text;
@@ -96,7 +102,7 @@ Text decodeResponseText(const ByteBuffer& body, RegexMatcher& matcher) {
         return text;
     }
     if (const auto units = decodeToUtf16(body, charset)) {
-        return text::utf16ToGbk(*units);
+        return toGbk(*units);
     }
     return text;
 }

@@ -1,0 +1,170 @@
+// webRequest of a 200 KiB page from a loopback server, beside the same page fetched with a bare libcurl
+// easy handle and with the curl program, and decodeResponseText of a 1 MiB UTF-8 page.
+//
+// Every fetch opens a fresh connection, as webRequest does (it keeps nothing between calls), so the
+// bare libcurl fetch uses a fresh easy handle each time too. Real time is measured: the server runs on
+// other threads.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include "http/DecodeResponse.h"
+#include "http/WebRequest.h"
+#include "loopback/LoopbackServer.h"
+
+namespace {
+
+using velmora::ByteBuffer;
+using velmora::Text;
+
+constexpr std::size_t kPageBytes = 200 * 1024;
+constexpr std::size_t kDecodeBytes = 1024 * 1024;
+
+// A page shaped like a portal page: a head declaring its charset, then rows of markup with text.
+std::string makePage(std::string_view charset, std::string_view chinese, std::size_t size) {
+    std::string page =
+        "<!DOCTYPE html>\r\n<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" +
+        std::string(charset) + "\"><title>list</title></head><body>\r\n";
+    for (int row = 0; page.size() < size; ++row) {
+        page += "<li><a href=\"/v/" + std::to_string(row) + ".html\" title=\"";
+        page += chinese;
+        page += "\">";
+        page += chinese;
+        page += std::to_string(row) + "</a></li>\r\n";
+    }
+    page.resize(size);
+    return page;
+}
+
+const std::string& gbkPage() {
+    static const std::string page = makePage("gbk", "\xD6\xD0\xCE\xC4\xB5\xE7\xCA\xD3\xBE\xE7", kPageBytes);
+    return page;
+}
+
+const std::string& utf8Page(std::size_t size) {
+    static const std::string page =
+        makePage("utf-8", "\xE4\xB8\xAD\xE6\x96\x87\xE7\x94\xB5\xE8\xA7\x86\xE5\x89\xA7", kDecodeBytes);
+    static const std::string small = page.substr(0, kPageBytes);
+    return size == kPageBytes ? small : page;
+}
+
+velmora::loopback::LoopbackServer& server() {
+    static velmora::loopback::LoopbackServer instance(
+        [](const velmora::loopback::Request& request, velmora::loopback::Connection& connection) {
+            const std::string& body = request.path == "/utf8" ? utf8Page(kPageBytes) : gbkPage();
+            connection.respond(
+                {.status = 200, .reason = "OK", .headers = {{"Content-Type", "text/html"}}, .body = body});
+        });
+    return instance;
+}
+
+void WebRequestGbkPage(benchmark::State& state) {
+    const Text address = server().baseUrl() + "/gbk";
+    for (auto _ : state) {
+        Text text = velmora::http::webRequest({.address = address});
+        if (text.size() != kPageBytes) {
+            state.SkipWithError("short page");
+            break;
+        }
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPageBytes));
+}
+BENCHMARK(WebRequestGbkPage)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The same request with the page declared UTF-8, so that the answer is decoded to GBK as well.
+void WebRequestUtf8Page(benchmark::State& state) {
+    const Text address = server().baseUrl() + "/utf8";
+    for (auto _ : state) {
+        Text text = velmora::http::webRequest({.address = address});
+        if (text.empty()) {
+            state.SkipWithError("no page");
+            break;
+        }
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPageBytes));
+}
+BENCHMARK(WebRequestUtf8Page)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* sink) {
+    static_cast<std::string*>(sink)->append(data, size * count);
+    return size * count;
+}
+
+// The reference: the least a libcurl program does to fetch the page.
+void BareCurlEasyFetch(benchmark::State& state) {
+    const std::string address = server().baseUrl() + "/gbk";
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    for (auto _ : state) {
+        std::string body;
+        CURL* easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+        const CURLcode result = curl_easy_perform(easy);
+        curl_easy_cleanup(easy);
+        if (result != CURLE_OK || body.size() != kPageBytes) {
+            state.SkipWithError("bare fetch failed");
+            break;
+        }
+        benchmark::DoNotOptimize(body);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPageBytes));
+}
+BENCHMARK(BareCurlEasyFetch)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The curl program, process start included.
+void CurlCommandLine(benchmark::State& state) {
+    const std::string command =
+        "curl -s --noproxy '*' -o /dev/null -w '%{size_download}' " + server().baseUrl() + "/gbk";
+    for (auto _ : state) {
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+        char size[32] = {};
+        if (!pipe || std::fgets(size, sizeof size, pipe.get()) == nullptr || std::stoul(size) != kPageBytes) {
+            state.SkipWithError("curl program failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPageBytes));
+}
+BENCHMARK(CurlCommandLine)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void DecodeUtf8Page(benchmark::State& state) {
+    const std::string& page = utf8Page(kDecodeBytes);
+    const ByteBuffer body(page.begin(), page.end());
+    velmora::http::RegexMatcher matcher;
+    for (auto _ : state) {
+        Text text = velmora::http::decodeResponseText(body, matcher);
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDecodeBytes));
+}
+BENCHMARK(DecodeUtf8Page)->Unit(benchmark::kMicrosecond);
+
+// The common case: a page declared GBK is only scanned for its declaration and copied.
+void DecodeGbkPage(benchmark::State& state) {
+    const std::string page = makePage("gbk", "\xD6\xD0\xCE\xC4", kDecodeBytes);
+    const ByteBuffer body(page.begin(), page.end());
+    velmora::http::RegexMatcher matcher;
+    for (auto _ : state) {
+        Text text = velmora::http::decodeResponseText(body, matcher);
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDecodeBytes));
+}
+BENCHMARK(DecodeGbkPage)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
