@@ -1,0 +1,59 @@
+// The roller-menu loader on two list pages of random bytes, optionally first converted from UTF-8 as
+// start-up does: each group receives exactly the titles of its own page, in page order, one line each.
+//
+// Input: flags, TV-series page, anime page. Flags: bit 0 convert both pages with utf8ToGbk first.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "scrape/AppState.h"
+#include "scrape/Markers.h"
+#include "scrape/RollerMenuLoader.h"
+#include "scrape/WorkerContext.h"
+#include "support/FuzzCheck.h"
+#include "support/FuzzFields.h"
+#include "support/RecordingSinks.h"
+#include "text/CodePage.h"
+#include "text/TextBetween.h"
+
+namespace {
+
+using velmora::Text;
+using velmora::TextArray;
+using velmora::fuzz::check;
+namespace markers = velmora::scrape::markers;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const velmora::fuzz::FuzzFields in(data, size, 2);
+    const bool convert = in.flag(0);
+    const Text tvSeries = convert ? velmora::text::utf8ToGbk(in.field(0)) : in.field(0);
+    const Text anime = convert ? velmora::text::utf8ToGbk(in.field(1)) : in.field(1);
+
+    auto state = std::make_shared<velmora::scrape::AppState>();
+    auto sinks = std::make_shared<velmora::fuzz::RecordingSinks>();
+    velmora::scrape::WorkerServices services;
+    services.menu = sinks;
+    const auto context = velmora::scrape::WorkerContext::create(state, std::move(services));
+    velmora::scrape::loadRollerMenu(context, tvSeries, anime);
+
+    std::vector<std::pair<Text, int>> expected;
+    TextArray titles;
+    velmora::text::allTextsBetween(tvSeries, markers::kMenuTitleLeft, markers::kMenuTitleRight, titles);
+    for (const Text& title : titles) {
+        expected.emplace_back(title, velmora::scrape::kTvSeriesGroup);
+    }
+    velmora::text::allTextsBetween(anime, markers::kMenuTitleLeft, markers::kMenuTitleRight, titles);
+    for (const Text& title : titles) {
+        expected.emplace_back(title, velmora::scrape::kAnimeGroup);
+    }
+    const auto items = sinks->items();
+    check(items == expected, "the menu items differ from the titles of the two pages");
+    for (const auto& [title, group] : items) {
+        check(title.find('\n') == Text::npos, "a menu title spans lines", title);
+    }
+    check(state->g_menuTitles.copy() == titles, "g_menuTitles does not hold the anime page's titles");
+    return 0;
+}

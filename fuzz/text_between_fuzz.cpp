@@ -1,0 +1,93 @@
+// textBetween and allTextsBetween on random text and markers. textBetween is held to a plain
+// std::string search; allTextsBetween's literal scanner to the PCRE2 pattern it stands for.
+//
+// Input: flags, left marker, right marker, text. Flags: bit 0 ignoreCase, bit 1 pass a start position
+// taken from bits 2-7.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "RegexReference.h"
+#include "support/FuzzCheck.h"
+#include "support/FuzzFields.h"
+#include "text/GbkLiterals.h"
+#include "text/TextBetween.h"
+
+namespace {
+
+using velmora::Text;
+using velmora::TextArray;
+using velmora::fuzz::check;
+
+Text withQuotes(const Text& marker) {
+    const std::string_view placeholder = velmora::gbk::kQuotePlaceholder;
+    Text out;
+    std::size_t done = 0;
+    for (std::size_t at; (at = marker.find(placeholder, done)) != Text::npos;
+         done = at + placeholder.size()) {
+        out.append(marker, done, at - done).push_back('"');
+    }
+    return out.append(marker, done);
+}
+
+// The first left at or after from, then the first right after it; empty when either is missing.
+Text expectedBetween(const Text& text, const Text& left, const Text& right, std::size_t from) {
+    if (from > text.size()) {
+        return {};
+    }
+    const std::size_t leftAt = text.find(left, from);
+    if (leftAt == Text::npos) {
+        return {};
+    }
+    const std::size_t begin = leftAt + left.size();
+    const std::size_t end = text.find(right, begin);
+    return end == Text::npos ? Text() : text.substr(begin, end - begin);
+}
+
+bool hasAsciiLetter(const Text& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const velmora::fuzz::FuzzFields in(data, size, 3);
+    const Text& left = in.field(0);
+    const Text& right = in.field(1);
+    const Text& text = in.field(2);
+    const bool ignoreCase = in.flag(0);
+    const std::optional<int> start =
+        in.flag(1) ? std::optional<int>(static_cast<int>(in.flags() >> 2) - 8) : std::nullopt;
+
+    const Text between = velmora::text::textBetween(text, left, right, start, ignoreCase);
+    const std::size_t from = start && *start >= 1 ? static_cast<std::size_t>(*start) - 1 : 0;
+    const Text leftMarker = withQuotes(left);
+    const Text rightMarker = withQuotes(right);
+    if (!ignoreCase || (!hasAsciiLetter(leftMarker) && !hasAsciiLetter(rightMarker))) {
+        check(between == expectedBetween(text, leftMarker, rightMarker, from),
+              "textBetween differs from find", between);
+    } else {
+        check(between.size() <= text.size() && text.find(between) != Text::npos,
+              "textBetween ignoring case returned bytes the text does not hold", between);
+    }
+
+    // The reference's lookbehind cannot be longer than PCRE2 allows; real markers are far shorter.
+    if (left.size() > 1000) {
+        return 0;
+    }
+    TextArray found{"stale entry"};
+    const int count = velmora::text::allTextsBetween(text, left, right, found);
+    check(count == static_cast<int>(found.size()), "allTextsBetween count differs from its results");
+    for (const Text& entry : found) {
+        check(entry.find('\n') == Text::npos, "allTextsBetween entry crosses a line feed", entry);
+    }
+    TextArray expected;
+    velmora::text::reference::CompiledPattern pattern(velmora::text::reference::betweenPattern(left, right),
+                                                      true);
+    if (pattern.valid()) {
+        pattern.scan(text, expected);
+        check(found == expected, "allTextsBetween differs from its regular expression");
+    }
+    return 0;
+}
