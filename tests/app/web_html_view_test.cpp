@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "app/web/DomBridge.h"
@@ -212,6 +213,27 @@ private slots:
         QVERIFY(view->bridge().ping(5000));
         QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 2, kLoadTimeoutMs);
         QVERIFY(!raisedWhileBusy);
+    }
+
+    // A DOM call must get its answer wherever it is made: inside the engine's own notification, and in
+    // a slot run from a posted event, where a plain nested event loop never sees the engine's reply.
+    void domCallsAreAnsweredFromNotificationsAndQueuedSlots() {
+        auto* view = new HtmlView(*windows_, top_.get());
+        int notified = 0;
+        bool answeredInNotification = false;
+        connect(view->page(), &QWebEnginePage::loadFinished, this, [&](bool) {
+            ++notified;
+            answeredInNotification = view->bridge().ping(3000);
+        });
+        view->setAddress(server_.url("/page.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(notified, 1, kLoadTimeoutMs);
+        QVERIFY(answeredInNotification);
+
+        std::optional<bool> answeredQueued;
+        QMetaObject::invokeMethod(
+            view, [&] { answeredQueued = view->bridge().ping(3000); }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(answeredQueued.has_value(), kLoadTimeoutMs);
+        QVERIFY(*answeredQueued);
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "app/web/DomBridge.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QTimer>
@@ -104,13 +106,12 @@ page::Value valueFromJson(const QJsonValue& value) {
     }
 }
 
-struct PendingCall {
+}  // namespace
+
+struct DomBridge::PendingCall {
     bool answered = false;
     QVariant result;
-    QEventLoop* loop = nullptr;
 };
-
-}  // namespace
 
 DomSnapshot::DomSnapshot(QPointer<DomBridge> owner, int snapshotId)
     : bridge(std::move(owner)), id(snapshotId) {
@@ -157,27 +158,9 @@ std::optional<QJsonValue> DomBridge::evaluate(const char* body, QJsonArray args,
     page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, [call](const QVariant& result) {
         call->answered = true;
         call->result = result;
-        if (call->loop) {
-            call->loop->quit();
-        }
     });
-    if (!call->answered) {
-        QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        deadline.start(timeoutMs);
-        call->loop = &loop;
-        QPointer<DomBridge> self(this);
-        ++depth_;
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        call->loop = nullptr;
-        if (!self) {
-            return std::nullopt;
-        }
-        if (--depth_ == 0) {
-            emit idle();
-        }
+    if (!call->answered && !waitFor(*call, timeoutMs)) {
+        return std::nullopt;  // this bridge went away while waiting
     }
     if (!call->answered) {
         stalled_ = true;
@@ -237,6 +220,33 @@ bool DomBridge::write(const Text& html) {
 
 bool DomBridge::ping(int timeoutMs) {
     return evaluate(kPingBody, {}, timeoutMs, /*probe=*/true).has_value();
+}
+
+bool DomBridge::waitFor(const PendingCall& call, int timeoutMs) {
+    // A QEventLoop would not do: when the caller runs inside the delivery of a posted event (a queued
+    // slot, the engine's own notifications), the nested loop never delivers the engine's posted work and
+    // the answer would never come. Sending posted events explicitly does; the timer wakes the wait at
+    // the deadline.
+    const QPointer<DomBridge> self(this);
+    QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(timeoutMs);
+    ++depth_;
+    while (!call.answered && !deadline.hasExpired()) {
+        QCoreApplication::sendPostedEvents();
+        if (call.answered) {
+            break;
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    }
+    if (!self) {
+        return false;
+    }
+    if (--depth_ == 0) {
+        emit idle();
+    }
+    return true;
 }
 
 void DomBridge::releaseSnapshot(int id) {

@@ -2,7 +2,7 @@
 
 // Reaches the live DOM of one Qt WebEngine page through JavaScript run in an isolated world, so that the
 // page's own scripts (a replaced getElementsByTagName, window globals) cannot change what it reports.
-// Calls are synchronous: each waits in a local event loop that leaves user input alone and has a
+// Calls are synchronous: each waits for its answer handling events but not user input, up to a
 // deadline. A collection costs one round trip for a snapshot of its elements with their cheap
 // properties; heavy properties come one round trip each, by position, when read.
 
@@ -71,6 +71,11 @@ signals:
     void idle();
 
 private:
+    struct PendingCall;
+
+    // Waits for the answer until the deadline, handling events but not user input. False when this
+    // bridge was destroyed meanwhile.
+    bool waitFor(const PendingCall& call, int timeoutMs);
     // Runs body as function(g, args) in the isolated world; g is the bridge's own state there. The body's
     // result comes back as JSON. Nothing when the call failed, threw or timed out.
     std::optional<QJsonValue> evaluate(const char* body, QJsonArray args, int timeoutMs, bool probe = false);

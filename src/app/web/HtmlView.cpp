@@ -1,6 +1,6 @@
 #include "app/web/HtmlView.h"
 
-#include <QTimer>
+#include <QMetaObject>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -86,25 +86,29 @@ void HtmlView::onLoadFinished(bool ok) {
     if (!ok || written_) {
         return;
     }
-    if (bridge_->busy()) {
-        // A DOM call is waiting in a local event loop: hand the event out once it has returned.
-        completePending_ = true;
-        return;
-    }
-    emit documentComplete();
+    completePending_ = true;
+    queueDelivery();
 }
 
 void HtmlView::onBridgeIdle() {
-    if (completePending_ && !deliveryQueued_) {
+    if (completePending_) {
+        queueDelivery();
+    }
+}
+
+// Handlers run from the event loop, never inside the engine's own notification: a DOM call made there
+// would wait for an engine that cannot answer until the notification returns.
+void HtmlView::queueDelivery() {
+    if (!deliveryQueued_) {
         deliveryQueued_ = true;
-        QTimer::singleShot(0, this, &HtmlView::deliverPendingComplete);
+        QMetaObject::invokeMethod(this, &HtmlView::deliverPendingComplete, Qt::QueuedConnection);
     }
 }
 
 void HtmlView::deliverPendingComplete() {
     deliveryQueued_ = false;
     if (!completePending_ || bridge_->busy()) {
-        return;  // delivered by the next idle
+        return;  // a DOM call is waiting in a local event loop: the next idle delivers
     }
     completePending_ = false;
     if (!written_) {

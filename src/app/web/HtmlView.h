@@ -49,9 +49,10 @@ public:
     DomBridge& bridge() const { return *bridge_; }
 
 signals:
-    // A load started by navigation has finished successfully. Not raised again for a document that was
-    // written into (until the next setAddress), so a handler that rewrites the page cannot loop, and
-    // never in the middle of a DOM call.
+    // A load has finished successfully. Raised from the event loop after the engine's own notification
+    // (so handlers may call into the DOM), never in the middle of a DOM call, and not again for a
+    // document that was written into until the next setAddress, so a handler that rewrites the page
+    // cannot loop.
     void documentComplete();
 
 protected:
@@ -60,6 +61,7 @@ protected:
 private:
     void onLoadFinished(bool ok);
     void onBridgeIdle();
+    void queueDelivery();
     void deliverPendingComplete();
 
     QtWindowSystem& windows_;
