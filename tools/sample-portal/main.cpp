@@ -50,8 +50,19 @@ int main(int argc, char** argv) {
     options.lineZeroTls = velmora::portal::tlsIdentityFromEnvironment();
     velmora::portal::Portal portal(options);
     if (!portal.listening()) {
-        std::fprintf(stderr, "velmora-portal: cannot listen on 127.0.0.1:%ld..%ld\n", port,
+        // A fixed port can be held by another listener, or by an outgoing connection that the system
+        // gave it as its local port; say which one so it can be freed or another --port chosen.
+        std::fprintf(stderr, "velmora-portal: cannot listen on 127.0.0.1:%ld..%ld; busy or refused:", port,
                      port + velmora::portal::kLineCount);
+        if (portal.host().ends_with(":0")) {
+            std::fprintf(stderr, " %ld", port);
+        }
+        for (int line = 0; line < velmora::portal::kLineCount; ++line) {
+            if (!portal.lineServed(line) && (line != 0 || options.lineZeroTls)) {
+                std::fprintf(stderr, " %ld", port + 1 + line);
+            }
+        }
+        std::fprintf(stderr, "\n");
         return 1;
     }
 

@@ -1,0 +1,124 @@
+// Time from a worker's start to its last row for the 40-episode page of the sample portal, beside the
+// floor: the same page fetched by libcurl alone in the same run (a fresh handle each time, as the
+// worker's request has). Target: the worker within 1.5x of the floor.
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include "http/WebRequest.h"
+#include "sample-portal/Catalogue.h"
+#include "sample-portal/Portal.h"
+#include "sample-portal/PortalPages.h"
+#include "scrape/PageWorkers.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+velmora::portal::Portal& portal() {
+    static velmora::portal::Portal instance;
+    return instance;
+}
+
+std::string seriesAddress() {
+    const auto* title = velmora::portal::findTitleById("qingshixiang");
+    return portal().baseUrl() + velmora::portal::titlePath(*title);
+}
+
+// Notes when the expected number of rows has arrived.
+class LastRowClock : public velmora::scrape::EpisodeSink {
+public:
+    void arm(std::size_t rows) {
+        std::lock_guard lock(mutex_);
+        expected_ = rows;
+        seen_ = 0;
+        done_ = false;
+    }
+    void appendRow(const velmora::Text&, const velmora::Text&) override {
+        std::lock_guard lock(mutex_);
+        if (++seen_ == expected_) {
+            last_ = Clock::now();
+            done_ = true;
+            changed_.notify_all();
+        }
+    }
+    bool waitForLast(Clock::time_point& at) {
+        std::unique_lock lock(mutex_);
+        const bool done = changed_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; });
+        at = last_;
+        return done;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t expected_ = 0;
+    std::size_t seen_ = 0;
+    bool done_ = false;
+    Clock::time_point last_;
+};
+
+void BM_EpisodeWorkerToLastRow(benchmark::State& state) {
+    auto sink = std::make_shared<LastRowClock>();
+    auto appState = std::make_shared<velmora::scrape::AppState>();
+    appState->g_pageLinks.replace({seriesAddress()});
+    auto context = velmora::scrape::WorkerContext::create(
+        appState,
+        {.fetchPage =
+             [](const velmora::Text& address) { return velmora::http::webRequest({.address = address}); },
+         .episodes = sink});
+    for (auto _ : state) {
+        sink->arm(40);
+        const auto start = Clock::now();
+        context->startWorker(velmora::scrape::parseEpisodePage);
+        Clock::time_point last;
+        if (!sink->waitForLast(last) || !context->waitIdle(std::chrono::seconds(10))) {
+            state.SkipWithError("the worker did not list 40 episodes");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(last - start).count());
+    }
+    context->shutDown();
+}
+BENCHMARK(BM_EpisodeWorkerToLastRow)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The worker's request alone, to show how the gap to the floor splits between request and parsing.
+void BM_WebRequestFetch(benchmark::State& state) {
+    const std::string address = seriesAddress();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(velmora::http::webRequest({.address = address}));
+    }
+}
+BENCHMARK(BM_WebRequestFetch)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+size_t collect(char* data, size_t size, size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+void BM_CurlFetchFloor(benchmark::State& state) {
+    const std::string address = seriesAddress();
+    for (auto _ : state) {
+        std::string body;
+        CURL* curl = curl_easy_init();
+        curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+        const CURLcode result = curl_easy_perform(curl);
+        curl_easy_cleanup(curl);
+        if (result != CURLE_OK || body.empty()) {
+            state.SkipWithError("curl could not fetch the page");
+            break;
+        }
+        benchmark::DoNotOptimize(body);
+    }
+}
+BENCHMARK(BM_CurlFetchFloor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
