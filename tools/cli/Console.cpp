@@ -1,5 +1,7 @@
 #include "Console.h"
 
+#include <array>
+
 #include "ExitCode.h"
 #include "Usage.h"
 #include "text/CodePage.h"
@@ -69,10 +71,10 @@ std::optional<Text> Console::argument(const CommandSpec& spec, std::string_view 
 
 std::optional<std::string> Console::readInput() {
     std::string data;
-    char buffer[65536];
+    std::array<char, 65536> buffer{};
     std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in_)) > 0) {
-        data.append(buffer, n);
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), in_)) > 0) {
+        data.append(buffer.data(), n);
     }
     if (std::ferror(in_) != 0) {
         fail("cannot read standard input");

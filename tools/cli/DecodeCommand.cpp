@@ -13,7 +13,7 @@ namespace velmora::cli {
 
 namespace {
 
-int runDecode(const CommandSpec&, const ParsedArguments&, Console& console) {
+int runDecode(const CommandSpec& /*spec*/, const ParsedArguments& /*args*/, Console& console) {
     // Raw bytes, not locale text: this is a response body as it came off the wire.
     const std::optional<std::string> input = console.readInput();
     if (!input) {

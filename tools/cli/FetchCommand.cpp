@@ -1,10 +1,11 @@
 // fetch: one webRequest with every parameter reachable from the command line.
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "Command.h"
 #include "Console.h"
@@ -56,14 +57,14 @@ std::string headerLineProblem(std::string_view line) {
 bool writeFile(const std::string& path, std::string_view bytes, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
+        error = "cannot open " + path + ": " + std::generic_category().message(errno);
         return false;
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const int savedErrno = errno;
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
-        error = "cannot write " + path + ": " + std::strerror(written ? errno : savedErrno);
+        error = "cannot write " + path + ": " + std::generic_category().message(written ? errno : savedErrno);
         return false;
     }
     return true;
@@ -113,15 +114,16 @@ int runFetch(const CommandSpec& spec, const ParsedArguments& args, Console& cons
         }
         headerLines += (headerLines.empty() ? "" : "\r\n") + line;
     }
-    const struct {
+    struct TextOption {
         const char* option;
         Text* field;
-    } texts[] = {{"body", &request.body},
-                 {"user", &request.userName},
-                 {"password", &request.password},
-                 {"proxy", &request.proxy},
-                 {"proxy-user", &request.proxyUserName},
-                 {"proxy-password", &request.proxyPassword}};
+    };
+    const std::array<TextOption, 6> texts = {{{"body", &request.body},
+                                              {"user", &request.userName},
+                                              {"password", &request.password},
+                                              {"proxy", &request.proxy},
+                                              {"proxy-user", &request.proxyUserName},
+                                              {"proxy-password", &request.proxyPassword}}};
     for (const auto& text : texts) {
         if (args.has(text.option)) {
             std::optional<Text> value =

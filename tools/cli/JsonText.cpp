@@ -1,7 +1,5 @@
 #include "JsonText.h"
 
-#include <cstdio>
-
 namespace velmora::cli {
 
 std::string jsonString(std::string_view text) {
@@ -25,9 +23,10 @@ std::string jsonString(std::string_view text) {
                 break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                    out += escaped;
+                    constexpr std::string_view kHex = "0123456789abcdef";
+                    out += "\\u00";
+                    out += kHex[static_cast<unsigned char>(c) >> 4];
+                    out += kHex[static_cast<unsigned char>(c) & 15];
                 } else {
                     out += c;
                 }

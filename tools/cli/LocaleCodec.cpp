@@ -73,7 +73,7 @@ std::optional<std::size_t> firstInvalidUtf8(std::string_view s) {
 // Converts with iconv; nullopt when the codeset is unknown or the input is not valid in `from`.
 std::optional<std::string> iconvConvert(const std::string& from, const std::string& to, std::string_view in) {
     iconv_t cd = iconv_open(to.c_str(), from.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    if (cd == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr): iconv's failure value
         return std::nullopt;
     }
     std::string out;
@@ -102,7 +102,7 @@ std::optional<std::string> iconvConvert(const std::string& from, const std::stri
 }  // namespace
 
 LocaleCodec LocaleCodec::fromEnvironment() {
-    const char* codeset = nl_langinfo(CODESET);
+    const char* codeset = nl_langinfo(CODESET);  // NOLINT(concurrency-mt-unsafe): before any thread starts
     return LocaleCodec(codeset != nullptr ? codeset : "UTF-8");
 }
 
@@ -162,9 +162,12 @@ std::string LocaleCodec::fromGbk(const Text& text) const {
         case Kind::other:
             break;
     }
-    const std::string utf8 = text::gbkToUtf8(text);
+    std::string utf8 = text::gbkToUtf8(text);
     std::optional<std::string> converted = iconvConvert("UTF-8", codeset_ + "//TRANSLIT", utf8);
-    return converted ? std::move(*converted) : utf8;
+    if (converted) {
+        return std::move(*converted);
+    }
+    return utf8;
 }
 
 }  // namespace velmora::cli

@@ -32,7 +32,7 @@ Unescaped unescapeMarker(std::string_view marker) {
                 break;
             default:
                 result.error = std::string("has an unknown escape \\") + next +
-                               " (known: \\\\ \\\" \\' \\t \\r \\n; or pass --literal)";
+                               R"( (known: \\ \" \' \t \r \n; or pass --literal))";
                 result.text.clear();
                 return result;
         }

@@ -141,7 +141,7 @@ Command menuCommand() {
                 "front), converts them from UTF-8 and runs the menu loader. Prints each group's caption and\n"
                 "its titles. Without URLs the pages of the main site in VELMORA_MAIN_HOST are used.\n"
                 "Exits 1 when both groups stay empty.",
-            .options = {{"json", "", "print {\"tvSeries\": [...], \"anime\": [...]} instead"}},
+            .options = {{"json", "", R"(print {"tvSeries": [...], "anime": [...]} instead)"}},
         },
         runMenu,
     };

@@ -1,5 +1,6 @@
 #include "RequestFailure.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -14,12 +15,7 @@ bool isRequestFailure(const Text& message) {
                                       gbk::kError704, gbk::kError705, gbk::kError707, gbk::kError708,
                                       gbk::kError709, gbk::kError710, gbk::kError711, gbk::kError712,
                                       gbk::kError713};
-    for (std::string_view failure : kFailures) {
-        if (message == failure) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(kFailures, [&](std::string_view failure) { return message == failure; });
 }
 
 }  // namespace velmora::cli

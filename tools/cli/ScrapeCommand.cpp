@@ -157,7 +157,7 @@ Command scrapeCommand() {
                 "episode layout, then the tile layout, then the viewing-source layout, each fetching the\n"
                 "page again, until one finds entries. Prints one row per line, label TAB address, and on\n"
                 "stderr which layout matched and how many fetches it took. Exits 1 when no row was found.",
-            .options = {{"json", "", "print a JSON array of {\"label\", \"address\"} objects instead"}},
+            .options = {{"json", "", R"(print a JSON array of {"label", "address"} objects instead)"}},
         },
         runScrape,
     };

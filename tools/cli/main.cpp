@@ -12,7 +12,7 @@
 #include "Program.h"
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_ALL, "");  // NOLINT(concurrency-mt-unsafe): before any thread starts
     velmora::cli::Console console(velmora::cli::LocaleCodec::fromEnvironment(), stdin, stdout, stderr);
     int code = velmora::cli::kExitFailure;
     try {
