@@ -3,7 +3,8 @@
 // Everything a scraping worker touches besides its own locals, bundled and shared: every detached
 // worker holds the context (and through it AppState, the fetch functions and the sinks) until it ends,
 // so nothing it uses can be freed under it. The shut-down cancels transfers, makes the sinks inert and
-// waits a bounded time for the workers to leave.
+// waits a bounded time for the workers to leave. A worker that outlives that wait may drop the last
+// reference, so the services and sinks must allow being destroyed on a worker thread.
 
 #include <atomic>
 #include <chrono>
