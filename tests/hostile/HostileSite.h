@@ -1,0 +1,176 @@
+#pragma once
+
+// A misbehaving portal on loopback and the scraping side wired the way the app wires it: page fetches
+// through webRequest with a shut-down token, rows and menu items recorded. Each test serves the title
+// page it needs and reads what the user would see: the rows, the menu items, nothing else.
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "http/CancelToken.h"
+#include "http/WebRequest.h"
+#include "loopback/LoopbackServer.h"
+#include "scrape/AppState.h"
+#include "scrape/PageWorkers.h"
+#include "scrape/Sinks.h"
+#include "scrape/WorkerContext.h"
+#include "text/CodePage.h"
+
+namespace velmora::hostile {
+
+using Rows = std::vector<std::pair<Text, Text>>;
+
+class RecordingSinks final : public scrape::EpisodeSink, public scrape::MenuSink {
+public:
+    void appendRow(const Text& label, const Text& address) override {
+        std::lock_guard lock(mutex_);
+        rows_.emplace_back(label, address);
+    }
+    void addItem(const Text& text, int group) override {
+        std::lock_guard lock(mutex_);
+        items_.emplace_back(text, group);
+    }
+    Rows rows() const {
+        std::lock_guard lock(mutex_);
+        return rows_;
+    }
+    std::vector<std::pair<Text, int>> items() const {
+        std::lock_guard lock(mutex_);
+        return items_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    Rows rows_;
+    std::vector<std::pair<Text, int>> items_;
+};
+
+// The worker side of one search: the title address as the last link, then the chain of page workers.
+class SearchRun {
+public:
+    SearchRun() {
+        auto state = std::make_shared<scrape::AppState>();
+        scrape::WorkerServices services;
+        services.fetchPage = [cancel = cancel_](const Text& address) {
+            return http::webRequest({.address = address}, *cancel);
+        };
+        services.cancelTransfers = [cancel = cancel_] { cancel->cancel(); };
+        services.episodes = sinks_;
+        services.menu = sinks_;
+        context_ = scrape::WorkerContext::create(std::move(state), std::move(services));
+    }
+    ~SearchRun() { context_->shutDown(std::chrono::seconds(5)); }
+    SearchRun(const SearchRun&) = delete;
+    SearchRun& operator=(const SearchRun&) = delete;
+
+    // Starts the chain on titleAddress as the app does after a completed search page.
+    void start(const Text& titleAddress) {
+        scrape::appendEntries(context_->state().g_pageLinks, {titleAddress});
+        context_->startWorker(scrape::parseEpisodePage);
+    }
+    // True once every worker of the chain has ended.
+    bool finished(std::chrono::milliseconds deadline) { return context_->waitIdle(deadline); }
+
+    scrape::WorkerContext& context() { return *context_; }
+    const RecordingSinks& sinks() const { return *sinks_; }
+
+private:
+    std::shared_ptr<http::CancelToken> cancel_ = std::make_shared<http::CancelToken>();
+    std::shared_ptr<RecordingSinks> sinks_ = std::make_shared<RecordingSinks>();
+    std::shared_ptr<scrape::WorkerContext> context_;
+};
+
+// Counts what a handler did and lets the test wait for it with a deadline.
+class Progress {
+public:
+    void add(int amount = 1) {
+        {
+            std::lock_guard lock(mutex_);
+            count_ += amount;
+        }
+        changed_.notify_all();
+    }
+    bool waitFor(int atLeast, std::chrono::milliseconds deadline) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, deadline, [&] { return count_ >= atLeast; });
+    }
+    int count() const {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
+
+// Paces a misbehaving handler (one byte a second, say): waits up to total, but returns as soon as the
+// server stops, so no handler outlives its test.
+inline void pause(const loopback::Connection& connection, std::chrono::milliseconds total) {
+    const auto end = std::chrono::steady_clock::now() + total;
+    while (!connection.stopping() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+inline std::string spaces(int count) {
+    return std::string(static_cast<std::size_t>(count), ' ');
+}
+
+// A title page of the numbered-episode layout, in GBK; episodes are (number, address without http://).
+inline Text episodePage(const std::vector<std::pair<std::string, std::string>>& episodes,
+                        const std::string& charset = "gbk") {
+    std::string page =
+        "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"" + charset + "\" />\r\n</head>\r\n";
+    page += "<body>\r\n" + spaces(20) + "<div class=\"num-tab-main g-clear js-tab\">\r\n";
+    for (const auto& [number, address] : episodes) {
+        page += spaces(68) + "<a data-num=\"" + number + "\" data-daochu=\"to=site\" href=\"http://" +
+                address + "\">\r\n" + spaces(72) + "第" + number + "集\r\n" + spaces(68) + "</a>\r\n";
+    }
+    page += spaces(20) + "</div>\r\n";
+    page += "<div data-block=\"tj-xiangguan\" class=\"shipin p-mod g-clear \" monitor-desc=\"相关视频\">\r\n";
+    page += "</div>\r\n</body>\r\n</html>\r\n";
+    return text::utf8ToGbk(page);
+}
+
+// A title page of the picture-tile layout; titles in UTF-8 here, converted to GBK unless asUtf8.
+inline Text tilePage(const std::vector<std::pair<std::string, std::string>>& tiles,
+                     const std::string& charset, bool asUtf8 = false) {
+    std::string page = "<html><head><meta charset=\"" + charset + "\"></head><body>\r\n";
+    page += spaces(8) +
+            "\t<ul class=\"list w-newfigure-list g-clear js-year-page\" style=\"display:block;\">\r\n";
+    for (const auto& [title, address] : tiles) {
+        page += spaces(12) + "<li  title='" + title +
+                "' class='w-newfigure w-newfigure-180x153'><a href='http://" + address +
+                "' data-daochu=to=site class='js-link'></a></li>\r\n";
+    }
+    page += spaces(8) + "\t</ul>\r\n" + spaces(8) +
+            "<div class=\"juji-page\"><div monitor-desc='分页' id='js-ew-page' data-block='js-ew-page'  "
+            "class='ew-page'></div></div>\r\n</body></html>\r\n";
+    return asUtf8 ? page : text::utf8ToGbk(page);
+}
+
+inline Rows episodeRows(const std::vector<std::pair<std::string, std::string>>& episodes) {
+    Rows rows;
+    for (const auto& [number, address] : episodes) {
+        rows.emplace_back(number, "http://" + address);
+    }
+    return rows;
+}
+
+inline std::vector<std::pair<std::string, std::string>> numberedEpisodes(int count) {
+    std::vector<std::pair<std::string, std::string>> episodes;
+    for (int i = 1; i <= count; ++i) {
+        episodes.emplace_back(std::to_string(i), "v.test/play/" + std::to_string(i) + ".html");
+    }
+    return episodes;
+}
+
+}  // namespace velmora::hostile

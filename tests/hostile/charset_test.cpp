@@ -1,0 +1,81 @@
+// Pages whose declared charset does not exist, or that the bytes contradict. The user sees either the
+// page's rows exactly or no row; never a crash, a hang or a half-garbled row.
+
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+#include "HostileSite.h"
+
+namespace velmora::hostile {
+namespace {
+
+using namespace std::chrono_literals;
+
+Rows servedRows(const Text& page, int* requests = nullptr) {
+    std::atomic<int> count{0};
+    loopback::LoopbackServer server([&](const loopback::Request&, loopback::Connection& connection) {
+        ++count;
+        connection.respond({.status = 200, .reason = "OK", .headers = {}, .body = page});
+    });
+    SearchRun run;
+    run.start(server.baseUrl() + "/title/1.html");
+    EXPECT_TRUE(run.finished(30s));
+    if (requests != nullptr) {
+        *requests = count.load();
+    }
+    return run.sinks().rows();
+}
+
+const std::vector<std::pair<std::string, std::string>> kTiles{{"上部", "v.test/1.html"},
+                                                              {"下部", "v.test/2.html"}};
+
+TEST(DeclaredCharset, UnknownNameLeavesTheBytesAsGbk) {
+    for (const char* charset : {"x-velmora-no-such-set", "utf-99", "-"}) {
+        SCOPED_TRACE(charset);
+        const Rows rows = servedRows(tilePage(kTiles, charset));
+        ASSERT_EQ(rows.size(), 2U);
+        EXPECT_EQ(rows[0], (std::pair<Text, Text>{text::utf8ToGbk("上部"), "http://v.test/1.html"}));
+        EXPECT_EQ(rows[1], (std::pair<Text, Text>{text::utf8ToGbk("下部"), "http://v.test/2.html"}));
+    }
+}
+
+// Every layout's markers hold Chinese text, so a page whose bytes contradict its declaration loses its
+// markers with its Chinese: no row at all (never a half-garbled one), and the chain tries each layout
+// once and ends.
+TEST(DeclaredCharset, ContradictingBytesShowNoRow) {
+    struct Case {
+        const char* name;
+        Text page;
+    };
+    const Case cases[] = {
+        {"GBK bytes declared UTF-8", tilePage(kTiles, "utf-8")},
+        {"UTF-8 bytes declared big5", tilePage(kTiles, "big5", true)},
+        {"UTF-8 bytes declared shift_jis", tilePage(kTiles, "shift_jis", true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int requests = 0;
+        EXPECT_TRUE(servedRows(c.page, &requests).empty());
+        EXPECT_EQ(requests, 3);
+    }
+}
+
+// The declarations that do match the bytes: the labels arrive as the same GBK text.
+TEST(DeclaredCharset, MatchingDeclarationsGiveTheSameRows) {
+    const Rows expected{{text::utf8ToGbk("上部"), "http://v.test/1.html"},
+                        {text::utf8ToGbk("下部"), "http://v.test/2.html"}};
+    EXPECT_EQ(servedRows(tilePage(kTiles, "UTF-8", true)), expected);
+    EXPECT_EQ(servedRows(tilePage(kTiles, "GB2312")), expected);
+    EXPECT_EQ(servedRows(tilePage(kTiles, "gbk")), expected);
+}
+
+// A charset that turns every byte pair into one character (UTF-16) leaves no marker to find: no row,
+// and the chain ends.
+TEST(DeclaredCharset, WideCharsetOverNarrowBytesShowsNothing) {
+    EXPECT_TRUE(servedRows(tilePage(kTiles, "utf-16")).empty());
+    EXPECT_TRUE(servedRows(tilePage(kTiles, "utf-32")).empty());
+}
+
+}  // namespace
+}  // namespace velmora::hostile
