@@ -1,0 +1,164 @@
+// Closing the main window while a page worker waits on a server that never answers: the window closes
+// within a second, no worker touches a control afterwards, and the real program exits with code 0
+// within a second, with the line window open or not.
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "app/AppHarness.h"
+#include "app/EpisodeList.h"
+#include "app/HyperlinkLabel.h"
+#include "app/MainWindow.h"
+#include "app/PictureBox.h"
+#include "app/Program.h"
+#include "loopback/LoopbackServer.h"
+#include "sample-portal/PngImage.h"
+
+using namespace std::chrono_literals;
+using velmora::app::testing::AppHarness;
+using velmora::app::testing::kLoadTimeoutMs;
+
+namespace {
+
+constexpr const char* kChildMode = "VELMORA_SHUTDOWN_TEST_CHILD";
+
+// A portal whose search page leads to a title page that never comes: the request is held open until
+// the server stops or the client goes away.
+class SlowSite {
+public:
+    SlowSite()
+        : server_([this](const velmora::loopback::Request& request,
+                         velmora::loopback::Connection& connection) { serve(request, connection); }) {}
+
+    std::string host() const { return "127.0.0.1:" + std::to_string(server_.port()); }
+    int slowRequests() const { return slowRequests_.load(); }
+
+private:
+    void serve(const velmora::loopback::Request& request, velmora::loopback::Connection& connection) {
+        velmora::loopback::Response response;
+        if (request.path == "/index.php") {
+            response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+            response.body = "<html><body><div class=\"b-mainpic\"><a href=\"http://" + host() +
+                            "/slow.html\"><img src=\"http://" + host() +
+                            "/poster.png\"></a></div></body></html>";
+        } else if (request.path == "/poster.png") {
+            response.headers = {{"Content-Type", "image/png"}};
+            response.body = velmora::portal::posterPng("slow");
+        } else if (request.path == "/slow.html") {
+            ++slowRequests_;
+            // Server side of the test, not a wait in it: hold the request open until the server stops.
+            while (!connection.stopping()) {
+                std::this_thread::sleep_for(10ms);
+            }
+            return;
+        } else {
+            response.status = 404;
+            response.reason = "Not Found";
+        }
+        connection.respond(response);
+    }
+
+    std::atomic<int> slowRequests_{0};
+    velmora::loopback::LoopbackServer server_;
+};
+
+velmora::scrape::HostConfig slowHosts(const SlowSite& site) {
+    velmora::scrape::HostConfig hosts = velmora::app::testing::unreachableHosts();
+    hosts.searchHost = site.host();
+    hosts.mainHost = site.host();
+    return hosts;
+}
+
+// The real program, started by the test as a child process: it searches at once (and opens the line
+// window when asked), then closes its main window when a line arrives on its standard input.
+int runChild(int argc, char** argv) {
+    const bool openLineWindow = qEnvironmentVariable(kChildMode) == QLatin1String("line-window");
+    std::unique_ptr<QSocketNotifier> closeRequest;
+    return velmora::app::runProgram(argc, argv, [&](velmora::app::MainWindow& window) {
+        window.findChild<QLineEdit*>(QStringLiteral("编辑框1"))->setText(QStringLiteral("slow"));
+        window.findChild<QPushButton*>(QStringLiteral("按钮1"))->click();
+        if (openLineWindow) {
+            window.onLineLinkPressed();
+        }
+        closeRequest = std::make_unique<QSocketNotifier>(0, QSocketNotifier::Read);
+        QObject::connect(closeRequest.get(), &QSocketNotifier::activated, &window, [&window, &closeRequest] {
+            closeRequest->setEnabled(false);
+            window.close();
+        });
+    });
+}
+
+}  // namespace
+
+class ShutdownTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void closeWhileWorkerWaitsOnSlowServer() {
+        SlowSite site;
+        AppHarness app(slowHosts(site));
+        app.typeAndSearch(QStringLiteral("slow"));
+        QTRY_COMPARE_WITH_TIMEOUT(site.slowRequests(), 1, kLoadTimeoutMs);
+        QVERIFY(app.poster()->hasPicture());
+
+        QElapsedTimer closing;
+        closing.start();
+        QVERIFY(app.window().close());
+        QVERIFY2(closing.elapsed() < 1000, qPrintable(QString::number(closing.elapsed())));
+        // The worker let go of its transfer and left; the list got nothing after the close.
+        QVERIFY(app.window().workers()->waitIdle(0ms));
+        QVERIFY(app.window().workers()->isShutDown());
+        QCoreApplication::processEvents();
+        QCOMPARE(app.episodes()->rowCount(), 0);
+    }
+
+    void programExitsPromptly_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("worker waits on a slow server") << "worker";
+        QTest::newRow("line window open as well") << "line-window";
+    }
+
+    void programExitsPromptly() {
+        QFETCH(QString, mode);
+        SlowSite site;
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kChildMode), mode);
+        environment.insert(QStringLiteral("VELMORA_SEARCH_HOST"), QString::fromStdString(site.host()));
+        environment.insert(QStringLiteral("VELMORA_MAIN_HOST"), QString::fromStdString(site.host()));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(program.waitForStarted(10000));
+
+        QTRY_COMPARE_WITH_TIMEOUT(site.slowRequests(), 1, kLoadTimeoutMs);
+        QElapsedTimer closing;
+        closing.start();
+        program.write("close\n");
+        QVERIFY(program.waitForFinished(10000));
+        const qint64 elapsed = closing.elapsed();
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("%1 ms from close to exit").arg(elapsed)));
+    }
+};
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet(kChildMode)) {
+        return runChild(argc, argv);
+    }
+    QApplication application(argc, argv);
+    ShutdownTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "shutdown_test.moc"
