@@ -9,12 +9,19 @@
 
 namespace velmora::http {
 
-// How the platform steps map onto libcurl here:
+// How the request steps and their failure texts map onto libcurl:
 //
 //   step (text)            libcurl counterpart
-//   session (702)          curl_easy_init / curl_multi_init, the proxy options; an unusable proxy name
+//   platform check (700)   curl_global_init succeeded and the library carries http and https
+//                          (CurlTransport::available)
+//   cracking (701)         our own cracker (CrackedUrl): http or https, a host, a valid port
+//   session (702)          curl_easy_init / curl_multi_init and the proxy options; an unusable proxy name.
+//                          Named proxies: "http=host:port" (plain requests) and "host:port" (secure ones)
+//                          both become CURLOPT_PROXY "http://host:port" (port 80 when none is given), so
+//                          the proxy serves both; https goes through it with CONNECT. No proxy is
+//                          CURLOPT_PROXY "", which also ignores the proxy environment variables.
 //   connection (703)       the host and port pass curl's URL parser (nothing is sent yet)
-//   request (704)          the full URL passes curl's URL parser, the verb is set
+//   request (704)          the full URL passes curl's URL parser, the verb is one of the four
 //   time-outs (705)        CURLOPT_CONNECTTIMEOUT_MS (resolve and connect), plus our own watchdog: once
 //                          connected, no data either way for that long ends the transfer
 //   credentials (707)      CURLOPT_USERNAME/PASSWORD, PROXYUSERNAME/PASSWORD with Basic
@@ -22,16 +29,18 @@ namespace velmora::http {
 //                          by a redirect answer go out with the followed request, as automatic cookie
 //                          handling does. Revocation checking has no counterpart we can switch on
 //                          without also demanding OCSP stapling, so it is left out.
-//   redirects (709)        CURLOPT_FOLLOWLOCATION 0
+//   redirects (709)        CURLOPT_FOLLOWLOCATION 0 (otherwise 1, at most 10, http and https only)
 //   headers (710)          CURLOPT_HTTPHEADER; a line without a name fails
 //   send (711)             the transfer failed before the request was out: resolve, connect, proxy
-//                          tunnel, TLS handshake and certificate checks, writing the request
+//                          tunnel, TLS handshake and certificate checks, writing the request; also a
+//                          cancelled token before the start
 //   receive (712)          the request was out but no final header block arrived: time-out, empty or
 //                          garbled reply, reset, a redirect that cannot be followed
 //   read (713)             the final header block arrived but the body did not complete: reset, time-out,
 //                          fewer bytes than Content-Length; the bytes read so far are kept
 //
-// The whole transfer runs inside send(); receiveResponse() and readBody() report how far it got.
+// The whole transfer runs inside send(); receiveResponse() and readBody() report how far it got. A
+// cancel in flight ends the transfer like a time-out at the point it reached.
 
 namespace {
 
@@ -454,6 +463,18 @@ std::size_t CurlExchange::onHeader(char* data, std::size_t size, std::size_t cou
     }
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
         line.remove_suffix(1);
+    }
+    if (!line.empty() && line.find('\r') != std::string_view::npos) {
+        // curl ends lines at LF only; a bare CR inside one ends a line here, so that a cookie cannot
+        // carry the start of another header line into the caller's cookie text.
+        for (std::size_t start = 0; start <= line.size();) {
+            const std::size_t end = std::min(line.find('\r', start), line.size());
+            if (end > start) {
+                exchange.block_.append(line.substr(start, end - start)).append("\r\n");
+            }
+            start = end + 1;
+        }
+        return length;
     }
     if (line.empty()) {
         exchange.blockComplete_ = true;

@@ -69,30 +69,33 @@ Text buildRequestHeaders(const Text& headers, const Text& cookies) {
 
 std::optional<TextArray> headerLinesToSend(const Text& headerText) {
     TextArray lines;
-    std::vector<std::string_view> names;
+    std::vector<Text> names;
     std::string_view rest(headerText);
     while (!rest.empty()) {
-        const std::size_t end = rest.find_first_of("\r\n");
-        const std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        const std::size_t end = rest.find("\r\n");
+        Text line(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+        // Only CR LF ends a line. A stray CR or LF inside one (a cookie value, say) becomes a space, so no
+        // text can start a header line of its own.
+        std::replace_if(
+            line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
         if (trimmed(line).empty()) {
             continue;
         }
         const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos || trimmed(line.substr(0, colon)).empty()) {
+        if (colon == Text::npos || trimmed(std::string_view(line).substr(0, colon)).empty()) {
             return std::nullopt;
         }
-        const std::string_view name = trimmed(line.substr(0, colon));
-        const auto same = std::find_if(names.begin(), names.end(), [&](std::string_view earlier) {
-            return equalsIgnoreCase(earlier, name);
-        });
+        Text name(trimmed(std::string_view(line).substr(0, colon)));
+        const auto same = std::find_if(names.begin(), names.end(),
+                                       [&](const Text& earlier) { return equalsIgnoreCase(earlier, name); });
         if (same == names.end()) {
-            names.push_back(name);
-            lines.emplace_back(line);
+            names.push_back(std::move(name));
+            lines.push_back(std::move(line));
         } else {
             const auto index = static_cast<std::size_t>(same - names.begin());
-            *same = name;
-            lines[index] = Text(line);
+            *same = std::move(name);
+            lines[index] = std::move(line);
         }
     }
     return lines;

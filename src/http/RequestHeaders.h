@@ -16,9 +16,9 @@ namespace velmora::http {
 Text buildRequestHeaders(const Text& headers, const Text& cookies);
 
 // The header lines to send for a header text, as the platform adds them with "add, or replace": a line
-// whose name (compared without letter case) came earlier replaces that earlier line in its place. CR, LF
-// and CR LF all end a line, so no line can smuggle in another; empty lines are skipped. Empty when a
-// line has no name before its colon.
+// whose name (compared without letter case) came earlier replaces that earlier line in its place. Only
+// CR LF ends a line; a stray CR or LF inside one becomes a space, so no text smuggles in a header of its
+// own. Empty lines are skipped. Empty when a line has no name before its colon.
 std::optional<TextArray> headerLinesToSend(const Text& headerText);
 
 }  // namespace velmora::http

@@ -63,10 +63,11 @@ TEST(HeaderLinesToSend, LaterLineReplacesAnEarlierOneOfTheSameNameInPlace) {
     EXPECT_EQ(*lines, (TextArray{"Content-Type: application/x", "X: 1"}));
 }
 
-TEST(HeaderLinesToSend, BareLineBreaksEndLinesSoNoneCanBeSmuggledIn) {
-    const auto lines = headerLinesToSend("A: 1\nB: 2\rC: 3\r\n\r\nD: 4");
+// A cookie value carrying a line break must not become a header of its own on the wire.
+TEST(HeaderLinesToSend, StrayLineBreaksInsideALineBecomeSpaces) {
+    const auto lines = headerLinesToSend("A: 1\nB: 2\rC: 3\r\n\r\nCookie: sid=1\rX-Injected: yes\r\n");
     ASSERT_TRUE(lines);
-    EXPECT_EQ(*lines, (TextArray{"A: 1", "B: 2", "C: 3", "D: 4"}));
+    EXPECT_EQ(*lines, (TextArray{"A: 1 B: 2 C: 3", "Cookie: sid=1 X-Injected: yes"}));
 }
 
 TEST(HeaderLinesToSend, ALineWithoutANameFails) {

@@ -109,6 +109,10 @@ private:
             c.respond(ok(std::string("abc\0def", 7)));
         } else if (p == "/gzip") {
             c.respond(ok(std::string("\x1F\x8B\x08\x00zz", 6), {{"Content-Encoding", "gzip"}}));
+        } else if (p == "/cookie-cr") {
+            c.send(
+                "HTTP/1.1 200 OK\r\nSet-Cookie: sid=1\rX-Injected: yes; path=/\r\nContent-Length: "
+                "2\r\n\r\nok");
         } else if (p == "/chunked") {
             c.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n");
         } else if (p == "/big") {
@@ -247,6 +251,22 @@ TEST(WebRequest, SetCookieInMixedCaseIsCollectedAndRewritten) {
 
     webRequest({.address = site.url("/echo"), .receivedCookies = &received});
     EXPECT_EQ(received, "");
+}
+
+// A bare CR inside a Set-Cookie line ends the line: the cookie stops there, and neither it nor the
+// caller's cookie text can carry a header line into the next request.
+TEST(WebRequest, LineBreakInsideASetCookieLineInjectsNothing) {
+    Site site;
+    Text cookies;
+    Text headers;
+    webRequest({.address = site.url("/cookie-cr"), .cookies = &cookies, .responseHeaders = &headers});
+    EXPECT_EQ(cookies, "sid=1");
+    EXPECT_NE(headers.find("\r\nSet-Cookie: sid=1\r\nX-Injected: yes; path=/\r\n"), Text::npos) << headers;
+
+    cookies = "sid=1\rX-Injected: yes";
+    EXPECT_EQ(webRequest({.address = site.url("/echo"), .cookies = &cookies}), "ok");
+    EXPECT_TRUE(headerValues(site.last(), "X-Injected").empty()) << site.last().head;
+    EXPECT_EQ(headerValues(site.last(), "Cookie"), std::vector<std::string>{"sid=1 X-Injected: yes"});
 }
 
 TEST(WebRequest, CookiesRoundTrip) {
