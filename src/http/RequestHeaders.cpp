@@ -79,6 +79,8 @@ std::optional<TextArray> headerLinesToSend(const Text& headerText) {
         // text can start a header line of its own.
         std::replace_if(
             line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        // Nor may a line start with blanks, which would fold it into the line before.
+        line.erase(0, std::min(line.size(), line.find_first_not_of(" \t")));
         if (trimmed(line).empty()) {
             continue;
         }

@@ -70,6 +70,12 @@ TEST(HeaderLinesToSend, StrayLineBreaksInsideALineBecomeSpaces) {
     EXPECT_EQ(*lines, (TextArray{"A: 1 B: 2 C: 3", "Cookie: sid=1 X-Injected: yes"}));
 }
 
+TEST(HeaderLinesToSend, LeadingBlanksAreDroppedSoNoLineFoldsIntoTheOneBefore) {
+    const auto lines = headerLinesToSend("A: 1\r\n \tX-Folded: yes\r\n");
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(*lines, (TextArray{"A: 1", "X-Folded: yes"}));
+}
+
 TEST(HeaderLinesToSend, ALineWithoutANameFails) {
     for (const Text text : {"A: 1\r\nno colon", ": value", "  : value"}) {
         SCOPED_TRACE(text);
