@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the sample portal on loopback and the program against it.
+# The portal is stopped when the program exits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -7,4 +8,34 @@ source scripts/env.sh
 
 cmake --preset release >/dev/null
 cmake --build --preset release --target velmora velmora-portal
-exec build/release/src/app/velmora
+
+# Playback line 0 is HTTPS. The portal serves it with a self-signed certificate made here, and Chromium
+# is told to accept that one key, and only it, for this run (a script's choice, never the program's).
+cert_output=$(scripts/make-cert.sh)
+eval "$(grep '^export ' <<<"$cert_output")"
+spki=$(tail -n 1 <<<"$cert_output")
+export QTWEBENGINE_CHROMIUM_FLAGS="$QTWEBENGINE_CHROMIUM_FLAGS --ignore-certificate-errors-spki-list=$spki"
+
+# The program's built-in hosts are the portal's default ports; another port moves every host with it.
+port=${VELMORA_PORTAL_PORT:-47380}
+if [ "$port" != 47380 ]; then
+  export VELMORA_SEARCH_HOST=127.0.0.1:$port VELMORA_MAIN_HOST=127.0.0.1:$port
+  for line in 0 1 2 3 4 5 6; do
+    export "VELMORA_LINE${line}_HOST=127.0.0.1:$((port + 1 + line))"
+  done
+fi
+
+build/release/tools/sample-portal/velmora-portal --port "$port" &
+portal_pid=$!
+trap 'kill "$portal_pid" 2>/dev/null || true; wait "$portal_pid" 2>/dev/null || true' EXIT
+
+# The program reads the list pages once, at start-up: wait (at most 10 s) until the portal answers.
+for _ in $(seq 100); do
+  curl -sf -o /dev/null "http://127.0.0.1:$port/" && break
+  kill -0 "$portal_pid" 2>/dev/null || { echo "run.sh: the sample portal did not start" >&2; exit 1; }
+  sleep 0.1
+done
+
+status=0
+build/release/src/app/velmora || status=$?
+exit "$status"
