@@ -88,6 +88,7 @@ TEST(Download, NoRequestForAnAddressThatIsNotHttp) {
 }
 
 TEST(Download, UntrustedCertificateGivesNothing) {
+    const testing_support::IgnoreSigpipe ignoreSigpipe;  // outlives the server below
     const loopback::TlsIdentity identity = testing_support::makeSelfSignedIdentity();
     PosterSite site(&identity);
     EXPECT_TRUE(download(site.url("/poster.png")).empty());

@@ -17,6 +17,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,6 +47,24 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool open_ = false;
+};
+
+// The loopback server's TLS handshake writes through OpenSSL's socket BIO, which raises SIGPIPE when the
+// client has already hung up, as a client that refuses the certificate does. A test that makes a
+// client refuse ignores the signal while it runs.
+class IgnoreSigpipe {
+public:
+    IgnoreSigpipe() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &ignore, &previous_);
+    }
+    ~IgnoreSigpipe() { sigaction(SIGPIPE, &previous_, nullptr); }
+    IgnoreSigpipe(const IgnoreSigpipe&) = delete;
+    IgnoreSigpipe& operator=(const IgnoreSigpipe&) = delete;
+
+private:
+    struct sigaction previous_ {};
 };
 
 // True once condition holds, false when the deadline passes first.

@@ -504,6 +504,7 @@ TEST(WebRequest, BodyIsUsedAsReceived) {
 }
 
 TEST(WebRequest, TlsPeersAreVerified) {
+    const testing_support::IgnoreSigpipe ignoreSigpipe;  // outlives the server below
     const loopback::TlsIdentity identity = testing_support::makeSelfSignedIdentity();
     Site site(&identity);
     ASSERT_TRUE(site.url("").starts_with("https://"));
