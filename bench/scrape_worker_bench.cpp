@@ -100,24 +100,73 @@ size_t collect(char* data, size_t size, size_t count, void* body) {
     return size * count;
 }
 
+// The page by libcurl alone; empty on failure.
+std::string curlFetch(const std::string& address) {
+    std::string body;
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const CURLcode result = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    return result == CURLE_OK ? body : std::string();
+}
+
 void BM_CurlFetchFloor(benchmark::State& state) {
     const std::string address = seriesAddress();
     for (auto _ : state) {
-        std::string body;
-        CURL* curl = curl_easy_init();
-        curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-        const CURLcode result = curl_easy_perform(curl);
-        curl_easy_cleanup(curl);
-        if (result != CURLE_OK || body.empty()) {
+        if (curlFetch(address).empty()) {
             state.SkipWithError("curl could not fetch the page");
             break;
         }
-        benchmark::DoNotOptimize(body);
     }
 }
 BENCHMARK(BM_CurlFetchFloor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Floor, the worker's request alone and the worker, side by side in every iteration so that all three
+// see the same load on a shared machine; the counters give their mean times and worker_to_floor, the
+// ratio the target is about.
+void BM_WorkerBesideFloor(benchmark::State& state) {
+    auto sink = std::make_shared<LastRowClock>();
+    auto appState = std::make_shared<velmora::scrape::AppState>();
+    appState->g_pageLinks.replace({seriesAddress()});
+    auto context = velmora::scrape::WorkerContext::create(
+        appState,
+        {.fetchPage =
+             [](const velmora::Text& address) { return velmora::http::webRequest({.address = address}); },
+         .episodes = sink});
+    const std::string address = seriesAddress();
+    double floorSeconds = 0;
+    double requestSeconds = 0;
+    double workerSeconds = 0;
+    for (auto _ : state) {
+        const auto floorStart = Clock::now();
+        if (curlFetch(address).empty()) {
+            state.SkipWithError("curl could not fetch the page");
+            break;
+        }
+        floorSeconds += std::chrono::duration<double>(Clock::now() - floorStart).count();
+        const auto requestStart = Clock::now();
+        benchmark::DoNotOptimize(velmora::http::webRequest({.address = address}));
+        requestSeconds += std::chrono::duration<double>(Clock::now() - requestStart).count();
+        sink->arm(40);
+        const auto start = Clock::now();
+        context->startWorker(velmora::scrape::parseEpisodePage);
+        Clock::time_point last;
+        if (!sink->waitForLast(last) || !context->waitIdle(std::chrono::seconds(10))) {
+            state.SkipWithError("the worker did not list 40 episodes");
+            break;
+        }
+        workerSeconds += std::chrono::duration<double>(last - start).count();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["floor_us"] = floorSeconds / n * 1e6;
+    state.counters["webrequest_us"] = requestSeconds / n * 1e6;
+    state.counters["worker_us"] = workerSeconds / n * 1e6;
+    state.counters["worker_to_floor"] = floorSeconds > 0 ? workerSeconds / floorSeconds : 0;
+    context->shutDown();
+}
+BENCHMARK(BM_WorkerBesideFloor)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
