@@ -1,0 +1,283 @@
+// The program against a portal that misbehaves on purpose, through the real window: a poster that is
+// not an image, a poster block whose scripts try to reach or tamper with the page bridge or move the
+// loader view elsewhere, and list pages of 10,000 titles. For each, what the user sees.
+
+#include <QListWidget>
+#include <QTest>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/AppHarness.h"
+#include "app/EpisodeList.h"
+#include "app/PictureBox.h"
+#include "app/RollerMenu.h"
+#include "loopback/LoopbackServer.h"
+#include "sample-portal/PngImage.h"
+#include "text/CodePage.h"
+
+using namespace std::chrono_literals;
+using velmora::app::testing::AppHarness;
+using velmora::app::testing::kLoadTimeoutMs;
+
+namespace {
+
+// Pages by path (the query is ignored), every request target kept as sent.
+class HostileSite {
+public:
+    HostileSite()
+        : server_(
+              [this](const velmora::loopback::Request& request, velmora::loopback::Connection& connection) {
+                  velmora::loopback::Response response;
+                  {
+                      const std::lock_guard lock(mutex_);
+                      targets_.push_back(request.target);
+                      const auto it = pages_.find(request.path);
+                      if (it == pages_.end()) {
+                          response.status = 404;
+                          response.reason = "Not Found";
+                      } else {
+                          response.headers = {{"Content-Type", it->second.first}};
+                          response.body = it->second.second;
+                      }
+                  }
+                  connection.respond(response);
+              }) {}
+
+    void set(const std::string& path, std::string body, std::string type = "text/html") {
+        const std::lock_guard lock(mutex_);
+        pages_[path] = {std::move(type), std::move(body)};
+    }
+    std::vector<std::string> targets() const {
+        const std::lock_guard lock(mutex_);
+        return targets_;
+    }
+    bool requested(const std::string& prefix) const {
+        for (const std::string& target : targets()) {
+            if (target.starts_with(prefix)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Every host of the program on this site.
+    velmora::scrape::HostConfig hosts() const {
+        velmora::scrape::HostConfig hosts;
+        const std::string host = "127.0.0.1:" + std::to_string(server_.port());
+        hosts.searchHost = host;
+        hosts.mainHost = host;
+        hosts.lineHosts.fill(host);
+        return hosts;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::pair<std::string, std::string>> pages_;
+    std::vector<std::string> targets_;
+    velmora::loopback::LoopbackServer server_;
+};
+
+std::string spaces(int count) {
+    return std::string(static_cast<std::size_t>(count), ' ');
+}
+
+// A numbered-episode title page in GBK whose addresses all start with prefix.
+std::string episodePage(const std::string& prefix, int count) {
+    std::string page = "<html><head><meta charset=\"gbk\"></head><body>\r\n" + spaces(20) +
+                       "<div class=\"num-tab-main g-clear\">\r\n";
+    for (int i = 1; i <= count; ++i) {
+        page += spaces(68) + "<a data-num=\"" + std::to_string(i) + "\" data-daochu=\"to=x\" href=\"http://" +
+                prefix + std::to_string(i) + ".html\">\r\n" + spaces(72) + "第" + std::to_string(i) +
+                "集\r\n" + spaces(68) + "</a>\r\n";
+    }
+    page += spaces(20) +
+            "</div>\r\n<div data-block=\"tj-xiangguan\" class=\"shipin p-mod g-clear \" "
+            "monitor-desc=\"相关视频\">";
+    return velmora::text::utf8ToGbk(page + "</div></body></html>\r\n");
+}
+
+std::string searchPage(const std::string& blockExtra, const std::string& titlePath = "/title/1.html") {
+    return "<html><head><meta charset='utf-8'></head><body><div class='nav'><a "
+           "href='/elsewhere.html'>x</a></div>"
+           "<div class='b-mainpic'><a href='" +
+           titlePath + "'>t</a><img src='/poster.png'>" + blockExtra + "</div></body></html>";
+}
+
+QStringList labelsUpTo(int count) {
+    QStringList labels;
+    for (int i = 1; i <= count; ++i) {
+        labels.append(QString::number(i));
+    }
+    return labels;
+}
+
+std::uint32_t crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFU;
+    for (const char c : bytes) {
+        crc ^= static_cast<std::uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
+        }
+    }
+    return ~crc;
+}
+
+// A small valid PNG whose header claims width x height: a decoder that trusts it allocates gigabytes.
+std::string pngClaiming(std::uint32_t width, std::uint32_t height) {
+    std::string png = velmora::portal::encodePng(4, 4, [](int, int) {
+        return velmora::portal::Rgb{1, 2, 3};
+    });
+    const auto put32 = [&png](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            png[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+        }
+    };
+    put32(16, width);  // IHDR data starts after the signature (8), the length (4) and the type (4)
+    put32(20, height);
+    put32(29, crc32(png.substr(12, 17)));  // over the type and the 13 data bytes
+    return png;
+}
+
+}  // namespace
+
+class HostilePortalTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        app_.reset();
+        site_.reset();
+    }
+
+    void posterThatIsNotAnImage_data() {
+        QTest::addColumn<QByteArray>("poster");
+        QTest::newRow("an HTML page") << QByteArray("<html><body>not found</body></html>");
+        QTest::newRow("an empty body") << QByteArray();
+        const std::string png = velmora::portal::posterPng("x");
+        QTest::newRow("a PNG cut in half") << QByteArray::fromStdString(png.substr(0, png.size() / 2));
+        QTest::newRow("a PNG claiming 60000 x 60000 pixels")
+            << QByteArray::fromStdString(pngClaiming(60000, 60000));
+        QTest::newRow("random bytes") << QByteArray(4096, '\x9c');
+    }
+
+    // The poster box stays empty; the episode list fills as usual.
+    void posterThatIsNotAnImage() {
+        QFETCH(QByteArray, poster);
+        startSite();
+        site_->set("/poster.png", poster.toStdString(), "image/png");
+        app_->typeAndSearch(QStringLiteral("x"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(app_->episodes()->rowCount(), 3, kLoadTimeoutMs);
+        QVERIFY(app_->window().workers()->waitIdle(10s));
+        QCOMPARE(app_->labels(), labelsUpTo(3));
+        QVERIFY(site_->requested("/poster.png"));
+        QVERIFY(!app_->poster()->hasPicture());
+    }
+
+    // Scripts in the poster block run in the page's own world, before and after the block is written
+    // back. Whatever they replace there (DOM prototypes, JSON, Array.from, document.write, a fake of the
+    // bridge's own global), the bridge in its isolated world reads the real links and images, and the
+    // page never sees the bridge's global.
+    void scriptsInThePosterBlockCannotReachTheBridge() {
+        const std::string script = R"(<script>
+(function () {
+  var g = globalThis.__velmoraDom;
+  new Image().src = '/probe?world=' + (g && g.fake ? 'own' : typeof g);
+  var evil = function () { return 'http://127.0.0.1:1/evil'; };
+  try { Object.defineProperty(HTMLAnchorElement.prototype, 'href', { get: evil }); } catch (e) {}
+  try { Object.defineProperty(HTMLImageElement.prototype, 'src', { get: evil }); } catch (e) {}
+  try { Object.defineProperty(HTMLElement.prototype, 'outerHTML', { get: function () { return ''; } }); } catch (e) {}
+  Document.prototype.getElementsByTagName = function () { return []; };
+  Element.prototype.getElementsByTagName = function () { return []; };
+  Array.from = function () { return []; };
+  JSON.stringify = function () { return 'null'; };
+  document.write = function () {};
+  globalThis.__velmoraDom = { fake: true, next: 1, snaps: new Map() };
+})();
+</script>)";
+        startSite(script);
+        app_->typeAndSearch(QStringLiteral("x"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(app_->episodes()->rowCount(), 3, kLoadTimeoutMs);
+        QVERIFY(app_->window().workers()->waitIdle(10s));
+        QCOMPARE(app_->labels(), labelsUpTo(3));
+        QTRY_VERIFY_WITH_TIMEOUT(app_->poster()->hasPicture(), kLoadTimeoutMs);
+        for (const std::string& target : site_->targets()) {
+            if (target.starts_with("/probe")) {
+                QVERIFY2(target == "/probe?world=undefined" || target == "/probe?world=own", target.c_str());
+            }
+            QVERIFY2(target.find("evil") == std::string::npos, target.c_str());
+        }
+        QVERIFY(site_->requested("/probe"));
+    }
+
+    // A script in the block that sends the cut-down loader view to another page: only loads the program
+    // started are handled, so the other page's block is never scraped.
+    void blockThatNavigatesTheLoaderView() {
+        const std::string script = R"(<script>
+if (!document.querySelector('.nav')) { setTimeout(function () { location.href = '/other.html'; }, 1000); }
+</script>)";
+        startSite(script);
+        site_->set("/other.html", searchPage("", "/other-title.html"));
+        site_->set("/other-title.html", episodePage("other.test/", 5));
+        app_->typeAndSearch(QStringLiteral("x"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(app_->episodes()->rowCount(), 3, kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(site_->requested("/other.html"), kLoadTimeoutMs);
+        // The other page loads in the view; had its completion been handled, its title would be fetched
+        // within moments. Wait for that fetch with a deadline: it must not come.
+        QVERIFY(!QTest::qWaitFor([this] { return site_->requested("/other-title.html"); }, 5000));
+        QVERIFY(app_->window().workers()->waitIdle(10s));
+        QCOMPARE(app_->labels(), labelsUpTo(3));
+        QVERIFY(!site_->requested("/other-title.html"));
+    }
+
+    // Start-up with two list pages of 10,000 titles: both groups hold every title in page order, and a
+    // click on the very last one still searches for it.
+    void tenThousandTitlesKeepTheMenuUsable() {
+        constexpr int kTitles = 10000;
+        site_ = std::make_unique<HostileSite>();
+        const auto listPage = [](const char* prefix) {
+            std::string page = "<html><body><ul>\r\n";
+            for (int i = 1; i <= kTitles; ++i) {
+                page += std::string("<li><span class=\"s1\">") + prefix + std::to_string(i) +
+                        "</span>\r\n</li>\r\n";
+            }
+            return page + "</ul></body></html>\r\n";
+        };
+        site_->set("/dianshi/list.php", listPage("剧集"));
+        site_->set("/dongman/list", listPage("动漫"));
+        app_ = std::make_unique<AppHarness>(site_->hosts());
+
+        QTRY_COMPARE_WITH_TIMEOUT(app_->menu()->itemCount(0), kTitles, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(app_->menu()->itemCount(1), kTitles, 60000);
+        QCOMPARE(app_->menu()->itemText(0, 0), QStringLiteral("剧集1"));
+        QCOMPARE(app_->menu()->itemText(1, kTitles - 1), QStringLiteral("动漫10000"));
+
+        app_->menu()->setCurrentIndex(1);
+        QListWidget* anime = app_->menu()->groupList(1);
+        QListWidgetItem* last = anime->item(kTitles - 1);
+        anime->scrollToItem(last);
+        QTest::mouseClick(anime->viewport(), Qt::LeftButton, {}, anime->visualItemRect(last).center());
+        QTRY_VERIFY_WITH_TIMEOUT(site_->requested("/index.php?kw=%E5%8A%A8%E6%BC%AB10000"), kLoadTimeoutMs);
+    }
+
+private:
+    // A site with a search page whose poster block holds blockExtra, a three-episode title page and a
+    // valid poster; the program started against it.
+    void startSite(const std::string& blockExtra = {}) {
+        site_ = std::make_unique<HostileSite>();
+        site_->set("/index.php", searchPage(blockExtra));
+        site_->set("/title/1.html", episodePage("v.test/play/", 3));
+        site_->set("/poster.png", velmora::portal::posterPng("poster"), "image/png");
+        app_ = std::make_unique<AppHarness>(site_->hosts());
+    }
+
+    std::unique_ptr<HostileSite> site_;
+    std::unique_ptr<AppHarness> app_;
+};
+
+QTEST_MAIN(HostilePortalTest)
+#include "hostile_portal_test.moc"
