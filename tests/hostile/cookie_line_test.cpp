@@ -10,12 +10,11 @@
 namespace velmora::hostile {
 namespace {
 
-// Open fault: the cookie is taken with its CR, and the next request sends "X-Injected: yes" as a
-// header of its own. Enable once received cookies are cleaned of line breaks.
-TEST(SetCookieWithLineBreak, DISABLED_InjectsNoHeaderIntoTheNextRequest) {
+TEST(SetCookieWithLineBreak, InjectsNoHeaderIntoTheNextRequest) {
     const char* const lines[] = {
         "Set-Cookie: sid=1\rX-Injected: yes\r\n",
         "Set-Cookie: sid=1\rX-Injected: yes; path=/\r\n",
+        "Set-Cookie: sid=1\nX-Injected: yes\r\n",
     };
     for (const char* line : lines) {
         SCOPED_TRACE(line);
