@@ -334,10 +334,16 @@ bool CurlExchange::receiveResponse() {
 }
 
 bool CurlExchange::readBody(ByteBuffer& body) {
+    body.insert(body.end(), body_.begin(), body_.end());
+    body_.clear();
+    return outcome_ == Outcome::complete;
+}
+
+bool CurlExchange::readBodyText(Text& body) {
     if (body.empty()) {
         body.swap(body_);
     } else {
-        body.insert(body.end(), body_.begin(), body_.end());
+        body.append(body_);
     }
     body_.clear();
     return outcome_ == Outcome::complete;
@@ -495,8 +501,7 @@ std::size_t CurlExchange::onBody(char* data, std::size_t size, std::size_t count
     auto& exchange = *static_cast<CurlExchange*>(self);
     const std::size_t length = size * count;
     exchange.lastActivity_ = Clock::now();
-    exchange.body_.insert(exchange.body_.end(), reinterpret_cast<const std::uint8_t*>(data),
-                          reinterpret_cast<const std::uint8_t*>(data) + length);
+    exchange.body_.append(data, length);
     return length;
 }
 

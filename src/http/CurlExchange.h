@@ -30,6 +30,7 @@ public:
     bool send(const Text& body) override;
     bool receiveResponse() override;
     bool readBody(ByteBuffer& body) override;
+    bool readBodyText(Text& body) override;
     std::optional<Text> rawHeaders() override;
 
 private:
@@ -66,7 +67,7 @@ private:
     bool connected_ = false;
     curl_off_t uploaded_ = -1;
     Clock::time_point lastActivity_{};
-    ByteBuffer body_;
+    Text body_;  // bytes, zeros included
     Outcome outcome_ = Outcome::notRun;
 };
 

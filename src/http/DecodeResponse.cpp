@@ -51,14 +51,14 @@ std::string icuName(const Text& charset) {
 }
 
 // The whole body decoded from charset; empty when ICU has no such charset.
-std::optional<std::u16string> decodeToUtf16(const ByteBuffer& body, const Text& charset) {
+std::optional<std::u16string> decodeToUtf16(std::string_view body, const Text& charset) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UConverter, ConverterDeleter> converter(ucnv_open(icuName(charset).c_str(), &status));
     if (U_FAILURE(status) || !converter) {
         return std::nullopt;
     }
     std::u16string units(body.size() + 16, u'\0');
-    const auto* source = reinterpret_cast<const char*>(body.data());
+    const char* source = body.data();
     const auto sourceLength = static_cast<int32_t>(body.size());
     int32_t length = ucnv_toUChars(converter.get(), units.data(), static_cast<int32_t>(units.size()), source,
                                    sourceLength, &status);
@@ -88,23 +88,39 @@ Text toGbk(std::u16string_view units) {
     return out;
 }
 
-}  // namespace
-
-Text decodeResponseText(const ByteBuffer& body, RegexMatcher& matcher) {
-    const std::string_view bytes(reinterpret_cast<const char*>(body.data()), body.size());
-    Text text(bytes.substr(0, bytes.find('\0')));
-    const Text sample = text.substr(0, kSampleBytes);
-    if (!matcher.execute(Text(kCharsetPattern), sample)) {
-        return text;
+// The body converted to GBK when its declared charset asks for it; empty when its bytes (up to the
+// first zero) are the text already.
+std::optional<Text> convertedIfDeclared(std::string_view body, RegexMatcher& matcher) {
+    const std::string_view text = body.substr(0, body.find('\0'));
+    if (!matcher.execute(Text(kCharsetPattern), Text(text.substr(0, kSampleBytes)))) {
+        return std::nullopt;
     }
     const Text charset = matcher.subMatchText(1, 1);
     if (charset.empty() || charset == "gbk" || charset == "gb2312") {
-        return text;
+        return std::nullopt;
     }
     if (const auto units = decodeToUtf16(body, charset)) {
         return toGbk(*units);
     }
-    return text;
+    return std::nullopt;
+}
+
+}  // namespace
+
+Text decodeResponseText(const ByteBuffer& body, RegexMatcher& matcher) {
+    const std::string_view bytes(reinterpret_cast<const char*>(body.data()), body.size());
+    if (auto converted = convertedIfDeclared(bytes, matcher)) {
+        return std::move(*converted);
+    }
+    return Text(bytes.substr(0, bytes.find('\0')));
+}
+
+Text decodeResponseText(Text&& body, RegexMatcher& matcher) {
+    if (auto converted = convertedIfDeclared(body, matcher)) {
+        return std::move(*converted);
+    }
+    body.resize(std::min(body.size(), body.find('\0')));
+    return std::move(body);
 }
 
 }  // namespace velmora::http

@@ -15,4 +15,8 @@ namespace velmora::http {
 // match is replaced).
 Text decodeResponseText(const ByteBuffer& body, RegexMatcher& matcher);
 
+// The same for a body held in a byte string; when no conversion is needed its storage becomes the result,
+// which spares a copy of the page.
+Text decodeResponseText(Text&& body, RegexMatcher& matcher);
+
 }  // namespace velmora::http

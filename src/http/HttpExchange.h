@@ -38,6 +38,9 @@ public:
     virtual bool receiveResponse() = 0;
     // Appends the body bytes to body; false when a read failed, with the bytes read before it appended.
     virtual bool readBody(ByteBuffer& body) = 0;
+    // The same into a byte string, which lets the page become the result without a copy. By default
+    // through readBody.
+    virtual bool readBodyText(Text& body);
     // The final response's raw header block: status line first, every line ending in CR LF, then an
     // empty line. Empty when it cannot be had.
     virtual std::optional<Text> rawHeaders() = 0;

@@ -161,8 +161,8 @@ Text webRequest(const WebRequest& request, HttpTransport& transport) {
     if (!exchange->receiveResponse()) {
         return fail(request, gbk::kError712);
     }
-    ByteBuffer body;
-    if (!exchange->readBody(body) && request.message != nullptr) {
+    Text body;  // bytes, zeros included
+    if (!exchange->readBodyText(body) && request.message != nullptr) {
         // Not the end: what came is used like a whole body, and the status text below replaces this.
         *request.message = Text(gbk::kError713);
     }
@@ -208,9 +208,9 @@ Text webRequest(const WebRequest& request, HttpTransport& transport) {
         mergeCookies(*request.cookies, receivedCookies);  // takes the spaces out of receivedCookies too
     }
     if (request.responseBytes != nullptr) {
-        *request.responseBytes = body;
+        request.responseBytes->assign(body.begin(), body.end());
     }
-    return decodeResponseText(body, matcher);
+    return decodeResponseText(std::move(body), matcher);
 }
 
 }  // namespace velmora::http

@@ -72,6 +72,7 @@ TEST_P(DecodeResponseText, GivesGbkText) {
     const DecodeCase& c = GetParam();
     RegexMatcher matcher;
     EXPECT_EQ(decodeResponseText(bytes(c.body), matcher), c.expected);
+    EXPECT_EQ(decodeResponseText(Text(c.body), matcher), c.expected) << "the byte-string form";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DecodeResponseText, testing::ValuesIn(kCases),

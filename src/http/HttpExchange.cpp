@@ -1,0 +1,12 @@
+#include "http/HttpExchange.h"
+
+namespace velmora::http {
+
+bool HttpExchange::readBodyText(Text& body) {
+    ByteBuffer bytes;
+    const bool ok = readBody(bytes);
+    body.append(bytes.begin(), bytes.end());
+    return ok;
+}
+
+}  // namespace velmora::http
