@@ -6,9 +6,9 @@
 
 namespace velmora::app {
 
-LineWindow::LineWindow(const PlaybackLineTable& lines, QLineEdit* prefixBox, MessagePrompt prompt)
+LineWindow::LineWindow(PlaybackLineTable lines, QLineEdit* prefixBox, MessagePrompt prompt)
     : QWidget(nullptr, Qt::Window),
-      lines_(lines),
+      lines_(std::move(lines)),
       prefixBox_(prefixBox),
       prompt_(std::move(prompt)),
       lineChoice_(new QComboBox(this)),

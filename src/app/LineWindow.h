@@ -19,9 +19,8 @@ class LineWindow : public QWidget {
 
 public:
     // prefixBox is the main window's hidden edit box holding the current line prefix.
-    LineWindow(const PlaybackLineTable& lines, QLineEdit* prefixBox, MessagePrompt prompt);
+    LineWindow(PlaybackLineTable lines, QLineEdit* prefixBox, MessagePrompt prompt);
 
-public slots:
     void onLineConfirmed();
 
 private:

@@ -53,7 +53,7 @@ public:
 
     const std::shared_ptr<scrape::WorkerContext>& workers() const { return workers_; }
 
-public slots:
+    // Handlers, run on the UI thread; they read what they need from the controls.
     void onSearchClicked();
     void onMenuItemClicked();
     void onEpisodeDoubleClicked();
