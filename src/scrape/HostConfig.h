@@ -16,12 +16,13 @@ namespace velmora::scrape {
 inline constexpr int kPlaybackLineCount = 7;
 
 struct HostConfig {
-    // Each is "host" or "host:port".
-    std::string searchHost = "127.0.0.1:47380";
-    std::string mainHost = "127.0.0.1:47380";
+    // Each is "host" or "host:port". The defaults are the sample portal's ports, kept below Linux's
+    // ephemeral range so that outgoing connections never hold them.
+    std::string searchHost = "127.0.0.1:28380";
+    std::string mainHost = "127.0.0.1:28380";
     std::array<std::string, kPlaybackLineCount> lineHosts = {
-        "127.0.0.1:47381", "127.0.0.1:47382", "127.0.0.1:47383", "127.0.0.1:47384",
-        "127.0.0.1:47385", "127.0.0.1:47386", "127.0.0.1:47387"};
+        "127.0.0.1:28381", "127.0.0.1:28382", "127.0.0.1:28383", "127.0.0.1:28384",
+        "127.0.0.1:28385", "127.0.0.1:28386", "127.0.0.1:28387"};
 };
 
 // The defaults, overridden by VELMORA_SEARCH_HOST, VELMORA_MAIN_HOST and VELMORA_LINE0_HOST ..

@@ -21,13 +21,13 @@ HostConfig configWith(const std::map<std::string, std::string>& environment) {
 TEST(HostConfigTest, DefaultsPointAtTheSamplePortalOnLoopback) {
     const HostConfig config = configWith({});
     EXPECT_EQ(tvSeriesListAddress(config),
-              "http://127.0.0.1:47380/dianshi/list.php?cat=all&year=all&act=all&area=all");
-    EXPECT_EQ(animeListAddress(config), "http://127.0.0.1:47380/dongman/list");
+              "http://127.0.0.1:28380/dianshi/list.php?cat=all&year=all&act=all&area=all");
+    EXPECT_EQ(animeListAddress(config), "http://127.0.0.1:28380/dongman/list");
     const char* const prefixes[] = {
-        "https://127.0.0.1:47381/webcloud/?v=", "http://127.0.0.1:47382/index.php?url=",
-        "http://127.0.0.1:47383/yun?url=",      "http://127.0.0.1:47384/tong.php?url=",
-        "http://127.0.0.1:47385/vip.php?url=",  "http://127.0.0.1:47386/s/?qt=",
-        "http://127.0.0.1:47387/Common/?url=",
+        "https://127.0.0.1:28381/webcloud/?v=", "http://127.0.0.1:28382/index.php?url=",
+        "http://127.0.0.1:28383/yun?url=",      "http://127.0.0.1:28384/tong.php?url=",
+        "http://127.0.0.1:28385/vip.php?url=",  "http://127.0.0.1:28386/s/?qt=",
+        "http://127.0.0.1:28387/Common/?url=",
     };
     for (int line = 0; line < kPlaybackLineCount; ++line) {
         EXPECT_EQ(linePrefix(config, line), prefixes[line]) << "line " << line;
@@ -49,7 +49,7 @@ TEST(HostConfigTest, SearchAddressEscapesEveryUtf8ByteOfTheTitle) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        EXPECT_EQ(searchAddress(config, c.title), "http://127.0.0.1:47380/index.php?kw=" + c.query);
+        EXPECT_EQ(searchAddress(config, c.title), "http://127.0.0.1:28380/index.php?kw=" + c.query);
     }
 }
 
@@ -61,7 +61,7 @@ TEST(HostConfigTest, EnvironmentOverridesEachHost) {
     EXPECT_EQ(searchAddress(config, "a"), "http://search.example/index.php?kw=%61");
     EXPECT_EQ(animeListAddress(config), "http://main.example:8080/dongman/list");
     EXPECT_EQ(linePrefix(config, 0), "https://[::1]:8443/webcloud/?v=");
-    EXPECT_EQ(linePrefix(config, 1), "http://127.0.0.1:47382/index.php?url=");
+    EXPECT_EQ(linePrefix(config, 1), "http://127.0.0.1:28382/index.php?url=");
     EXPECT_EQ(linePrefix(config, 6), "http://line6.example/Common/?url=");
 }
 
@@ -86,7 +86,7 @@ TEST(HostConfigTest, ValuesThatAreNotHostAndPortKeepTheDefault) {
     for (const char* value : rejected) {
         SCOPED_TRACE(value);
         EXPECT_FALSE(isHostAndPort(value));
-        EXPECT_EQ(configWith({{"VELMORA_MAIN_HOST", value}}).mainHost, "127.0.0.1:47380");
+        EXPECT_EQ(configWith({{"VELMORA_MAIN_HOST", value}}).mainHost, "127.0.0.1:28380");
     }
     for (const char* value :
          {"localhost", "127.0.0.1:1", "portal.example:65535", "my_host-2.example", "[::1]"}) {

@@ -1,4 +1,4 @@
-// velmora-portal [--port N]: serves the sample portal on 127.0.0.1:N (default 47380) and the seven
+// velmora-portal [--port N]: serves the sample portal on 127.0.0.1:N (default 28380) and the seven
 // playback lines on N+1..N+7 until it is interrupted or terminated.
 
 #include <csignal>
@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kDefaultPort = 47380;
+constexpr int kDefaultPort = 28380;
 
 int usage() {
     std::fprintf(stderr, "usage: velmora-portal [--port N]   (N from 1 to %d, default %d)\n",
