@@ -173,15 +173,15 @@ private slots:
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<QString>("target");
         QTest::newRow("empty keyword: nothing after kw=") << QString() << "/index.php?kw=";
-        // The view's URL type folds escaped letters back ("%61" -> "a"); the server reads the same bytes.
+        // Every byte is escaped, letters included, and arrives as escaped.
         QTest::newRow("letters") << "abc"
-                                 << "/index.php?kw=abc";
+                                 << "/index.php?kw=%61%62%63";
         QTest::newRow("space is %20, never +") << "a b"
-                                               << "/index.php?kw=a%20b";
+                                               << "/index.php?kw=%61%20%62";
         QTest::newRow("Chinese as escaped UTF-8 bytes") << "青石"
                                                         << "/index.php?kw=%E9%9D%92%E7%9F%B3";
         QTest::newRow("reserved characters stay escaped") << "a&b=c"
-                                                          << "/index.php?kw=a%26b%3Dc";
+                                                          << "/index.php?kw=%61%26%62%3D%63";
     }
 
     // What the server receives: the search path and a kw value that decodes to the title's UTF-8 bytes

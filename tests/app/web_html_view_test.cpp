@@ -1,21 +1,31 @@
 // HtmlView and QtWindowSystem on real Qt WebEngine pages served from loopback: the window tree the
-// binding walks, the document it finds, and when documentComplete is raised.
+// binding walks, the document it finds, when documentComplete is raised, and the address the server
+// receives.
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/web/DomBridge.h"
 #include "app/web/HtmlView.h"
+#include "app/web/NavigationScript.h"
 #include "app/web/QtWindowSystem.h"
 #include "loopback/LoopbackServer.h"
 #include "page/PageAgent.h"
+#include "scrape/HostConfig.h"
+#include "text/CodePage.h"
 
 using velmora::app::HtmlView;
 using velmora::app::QtWindowSystem;
@@ -26,36 +36,77 @@ namespace {
 
 constexpr int kLoadTimeoutMs = 20000;
 
-// Serves fixed pages by path; anything else is a 404.
+// Serves fixed pages by path (anything else is a 404) and records each request target as sent, the
+// browser's own favicon requests left out. A held path is answered only once released.
 class PageServer {
 public:
     PageServer()
-        : server_(
-              [this](const velmora::loopback::Request& request, velmora::loopback::Connection& connection) {
-                  velmora::loopback::Response response;
-                  std::lock_guard lock(mutex_);
-                  const auto it = pages_.find(request.path);
-                  if (it == pages_.end()) {
-                      response.status = 404;
-                      response.reason = "Not Found";
-                  } else {
-                      response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-                      response.body = it->second;
-                  }
-                  connection.respond(response);
-              }) {}
+        : server_([this](const velmora::loopback::Request& request,
+                         velmora::loopback::Connection& connection) { serve(request, connection); }) {}
 
     void set(const std::string& path, std::string html) {
         std::lock_guard lock(mutex_);
         pages_[path] = std::move(html);
     }
+    void hold(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        held_.insert(path);
+    }
+    void releaseAll() {
+        {
+            std::lock_guard lock(mutex_);
+            held_.clear();
+        }
+        released_.notify_all();
+    }
+    void clearTargets() {
+        std::lock_guard lock(mutex_);
+        targets_.clear();
+    }
+    std::vector<std::string> targets() const {
+        std::lock_guard lock(mutex_);
+        return targets_;
+    }
+    bool requested(const std::string& target) const {
+        std::lock_guard lock(mutex_);
+        return std::find(targets_.begin(), targets_.end(), target) != targets_.end();
+    }
+    std::string host() const { return "127.0.0.1:" + std::to_string(server_.port()); }
     QString url(const std::string& path) const { return QString::fromStdString(server_.baseUrl() + path); }
 
 private:
-    std::mutex mutex_;
+    void serve(const velmora::loopback::Request& request, velmora::loopback::Connection& connection) {
+        velmora::loopback::Response response;
+        {
+            std::unique_lock lock(mutex_);
+            if (request.path != "/favicon.ico") {
+                targets_.push_back(request.target);
+            }
+            while (held_.contains(request.path) && !connection.stopping()) {
+                released_.wait_for(lock, std::chrono::milliseconds(50));
+            }
+            const auto it = pages_.find(request.path);
+            if (it == pages_.end()) {
+                response.status = 404;
+                response.reason = "Not Found";
+            } else {
+                response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+                response.body = it->second;
+            }
+        }
+        connection.respond(response);
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
     std::map<std::string, std::string> pages_;
+    std::set<std::string> held_;
+    std::vector<std::string> targets_;
     velmora::loopback::LoopbackServer server_;
 };
+
+// When a second address is set, relative to the navigation already under way.
+enum Overlap { AtOnce, AsTheFirstIsHandedOver, WhileTheFirstIsOnItsWay, AsThePageNavigatesItself };
 
 }  // namespace
 
@@ -69,8 +120,11 @@ private slots:
         top_->resize(400, 300);
         server_.set("/page.html", "<html><body><div id=x>hello</div></body></html>");
         server_.set("/other.html", "<html><body><p>other</p></body></html>");
+        server_.set("/slow.html", "<html><body><div id=x>slow</div></body></html>");
+        server_.clearTargets();
     }
     void cleanup() {
+        server_.releaseAll();
         top_.reset();
         windows_.reset();
     }
@@ -185,7 +239,7 @@ private slots:
         emit view->page()->loadFinished(true);
         QCoreApplication::processEvents();
         QCOMPARE(complete.count(), 1);
-        QCOMPARE(view->address(), QUrl(server_.url("/page.html")));
+        QCOMPARE(view->addressText(), server_.url("/page.html"));
 
         view->setAddress(server_.url("/other.html"));
         QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 2, kLoadTimeoutMs);
@@ -196,8 +250,199 @@ private slots:
         QSignalSpy complete(view, &HtmlView::documentComplete);
         QSignalSpy finished(view->page(), &QWebEnginePage::loadFinished);
         view->setAddress(QStringLiteral("http://127.0.0.1:1/nothing-listens-here"));
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.contains(QVariantList{false}), kLoadTimeoutMs);
         QCOMPARE(complete.count(), 0);
+    }
+
+    // The server gets the address byte for byte: escapes stay as written (QUrl would turn "%61" back
+    // into "a"), and only what the browser must escape is escaped.
+    void addressReachesTheServerAsWritten_data() {
+        QTest::addColumn<QString>("address");  // {host} stands for the server
+        QTest::addColumn<QString>("target");
+        QTest::newRow("escaped letters") << "http://{host}/page.html?kw=%61%62%63"
+                                         << "/page.html?kw=%61%62%63";
+        QTest::newRow("escaped space and plus") << "http://{host}/page.html?kw=%20%2B"
+                                                << "/page.html?kw=%20%2B";
+        QTest::newRow("escapes keep their letter case") << "http://{host}/page.html?v=%e9%9D%92"
+                                                        << "/page.html?v=%e9%9D%92";
+        QTest::newRow("escaped slash and question mark in the path") << "http://{host}/a%2Fb%3F.html?x=%3D"
+                                                                     << "/a%2Fb%3F.html?x=%3D";
+        // A player address: a line prefix followed by an episode address.
+        QTest::newRow("address inside the query")
+            << "http://{host}/page.html?url=http://x.test/v/1.html?a=1&b=%32"
+            << "/page.html?url=http://x.test/v/1.html?a=1&b=%32";
+        QTest::newRow("Chinese written out becomes its UTF-8 escapes")
+            << "http://{host}/page.html?v=青石&t=第1集"
+            << "/page.html?v=%E9%9D%92%E7%9F%B3&t=%E7%AC%AC1%E9%9B%86";
+        QTest::newRow("a quote cannot end the script's string")
+            << "http://{host}/a\");location.replace(\"/evil.html"
+            << "/a%22);location.replace(%22/evil.html";
+        QTest::newRow("scheme in capitals") << "HTTP://{host}/page.html?kw=%61"
+                                            << "/page.html?kw=%61";
+    }
+
+    void addressReachesTheServerAsWritten() {
+        QFETCH(QString, address);
+        QFETCH(QString, target);
+        address.replace(QStringLiteral("{host}"), QString::fromStdString(server_.host()));
+        const std::string path = target.toStdString().substr(0, target.indexOf('?'));
+        server_.set(path, "<html><body><p>served</p></body></html>");
+        auto* view = new HtmlView(*windows_, top_.get());
+        QSignalSpy complete(view, &HtmlView::documentComplete);
+        view->setAddress(address);
+        QCOMPARE(view->addressText(), address);
+        QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, kLoadTimeoutMs);
+        // Sent once, and nothing else: no second request through another path, no injected navigation.
+        QCOMPARE(server_.targets(), std::vector<std::string>{target.toStdString()});
+        QCOMPARE(view->addressText(), address);
+    }
+
+    // The search address as the core builds it, set as GBK text: the title's UTF-8 bytes, every one
+    // escaped, arrive as built.
+    void searchAddressReachesTheServer_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("letters") << "abc"
+                                 << "/index.php?kw=%61%62%63";
+        QTest::newRow("empty title: nothing after kw=") << ""
+                                                        << "/index.php?kw=";
+        QTest::newRow("Chinese as escaped UTF-8") << "青石"
+                                                  << "/index.php?kw=%E9%9D%92%E7%9F%B3";
+        QTest::newRow("space and ampersand") << "a b&c"
+                                             << "/index.php?kw=%61%20%62%26%63";
+    }
+
+    void searchAddressReachesTheServer() {
+        QFETCH(QString, title);
+        QFETCH(QString, target);
+        server_.set("/index.php", "<html><body><div class=\"b-mainpic\">found</div></body></html>");
+        velmora::scrape::HostConfig hosts;
+        hosts.searchHost = server_.host();
+        const velmora::Text address =
+            velmora::scrape::searchAddress(hosts, velmora::text::utf8ToGbk(title.toStdString()));
+
+        auto* loader = new HtmlView(*windows_, top_.get());
+        loader->hide();
+        top_->show();
+        QSignalSpy complete(loader, &HtmlView::documentComplete);
+        loader->setAddress(address);
+        QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, kLoadTimeoutMs);
+        QCOMPARE(server_.targets(), std::vector<std::string>{target.toStdString()});
+        QCOMPARE(loader->addressText(), QString::fromStdString(address));
+    }
+
+    // Only http and https navigate. Anything else leaves a blank document in place of the last one
+    // (no script runs in it), raises nothing, and is still what address() reports.
+    void otherAddressesLeaveTheViewBlank_data() {
+        QTest::addColumn<QString>("address");
+        const QString payload = QStringLiteral("document.body.innerHTML='<div id=x>run</div>'");
+        QTest::newRow("javascript") << "javascript:" + payload;
+        QTest::newRow("javascript in capitals") << "JavaScript:" + payload;
+        QTest::newRow("blank before javascript") << " javascript:" + payload;
+        QTest::newRow("blank before http") << " http://{host}/page.html";
+        QTest::newRow("data") << "data:text/html,<div id=x>run</div>";
+        QTest::newRow("file") << "file:///etc/hostname";
+        QTest::newRow("no scheme") << "//{host}/page.html";
+        QTest::newRow("empty") << "";
+    }
+
+    void otherAddressesLeaveTheViewBlank() {
+        QFETCH(QString, address);
+        address.replace(QStringLiteral("{host}"), QString::fromStdString(server_.host()));
+        QVERIFY(!velmora::app::isWebAddress(address));
+        QVERIFY(velmora::app::navigationScript(QStringLiteral("about:blank?1"), address).isEmpty());
+
+        auto* view = new HtmlView(*windows_, top_.get());
+        QSignalSpy complete(view, &HtmlView::documentComplete);
+        view->setAddress(server_.url("/page.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, kLoadTimeoutMs);
+
+        view->setAddress(address);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            view->page()->url().scheme() == QStringLiteral("about") && !view->page()->isLoading(),
+            kLoadTimeoutMs);
+        QVERIFY(view->bridge().ping(5000));
+        PageAgent agent(*windows_);
+        QVERIFY(agent.bind(view->handle()));
+        QCOMPARE(agent.getDivHtml("x"), std::string());
+        QCOMPARE(complete.count(), 1);
+        QCOMPARE(server_.targets().size(), std::size_t{1});
+        QCOMPARE(view->addressText(), address);
+    }
+
+    // An address set while another navigation is under way wins, however far that one got: one
+    // completion, for the new page, which is the one shown, even once the other page arrives.
+    void lastAddressWins_data() {
+        QTest::addColumn<int>("overlap");
+        QTest::newRow("set twice at once") << int(AtOnce);
+        QTest::newRow("as the first navigation is handed to its blank document")
+            << int(AsTheFirstIsHandedOver);
+        QTest::newRow("while the first page is on its way") << int(WhileTheFirstIsOnItsWay);
+        // A page script navigating just as the next blank document commits: the engine may drop both.
+        QTest::newRow("as the page sends itself elsewhere") << int(AsThePageNavigatesItself);
+    }
+
+    void lastAddressWins() {
+        QFETCH(int, overlap);
+        auto* view = new HtmlView(*windows_, top_.get());
+        QSignalSpy complete(view, &HtmlView::documentComplete);
+        const QString second = server_.url("/page.html");
+        server_.hold("/slow.html");
+
+        int before = 0;
+        switch (overlap) {
+            case AtOnce:
+                view->setAddress(server_.url("/slow.html"));
+                view->setAddress(second);
+                break;
+            case AsTheFirstIsHandedOver:
+                // Connected after the view's own handlers, so this runs right after the view asked the
+                // blank document to navigate.
+                connect(view->page(), &QWebEnginePage::loadingChanged, this,
+                        [&, secondSet = false](const QWebEngineLoadingInfo& info) mutable {
+                            if (!secondSet && info.status() == QWebEngineLoadingInfo::LoadSucceededStatus &&
+                                info.url().scheme() == QStringLiteral("about")) {
+                                secondSet = true;
+                                view->setAddress(second);
+                            }
+                        });
+                view->setAddress(server_.url("/slow.html"));
+                break;
+            case WhileTheFirstIsOnItsWay:
+                view->setAddress(server_.url("/slow.html"));
+                QTRY_VERIFY_WITH_TIMEOUT(server_.requested("/slow.html"), kLoadTimeoutMs);
+                view->setAddress(second);
+                break;
+            case AsThePageNavigatesItself:
+                view->setAddress(server_.url("/other.html"));
+                QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, kLoadTimeoutMs);
+                before = 1;
+                view->page()->runJavaScript(QStringLiteral("location.replace('/slow.html')"));
+                view->setAddress(second);
+                break;
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(complete.count(), before + 1, kLoadTimeoutMs);
+        QCOMPARE(view->addressText(), second);
+        QCOMPARE(view->page()->url(), QUrl(second));
+        PageAgent agent(*windows_);
+        QVERIFY(agent.bind(view->handle()));
+        QCOMPARE(agent.getDivHtml("x"), std::string("<div id=\"x\">hello</div>"));
+
+        server_.releaseAll();
+        QVERIFY(view->bridge().ping(5000));
+        QCOMPARE(complete.count(), before + 1);
+        QCOMPARE(view->page()->url(), QUrl(second));
+    }
+
+    // A blank document cut short before it could take the navigation is loaded again.
+    void interruptedNavigationIsTakenUpAgain() {
+        auto* view = new HtmlView(*windows_, top_.get());
+        QSignalSpy complete(view, &HtmlView::documentComplete);
+        view->setAddress(server_.url("/page.html"));
+        view->page()->triggerAction(QWebEnginePage::Stop);
+        QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, kLoadTimeoutMs);
+        QCOMPARE(server_.targets(), std::vector<std::string>{"/page.html"});
     }
 
     // A load that finishes while a DOM call waits is handed out after the call, never inside it.
@@ -222,8 +467,10 @@ private slots:
         int notified = 0;
         bool answeredInNotification = false;
         connect(view->page(), &QWebEnginePage::loadFinished, this, [&](bool) {
-            ++notified;
-            answeredInNotification = view->bridge().ping(3000);
+            if (view->page()->url().scheme() == QStringLiteral("http")) {  // not the blank step
+                ++notified;
+                answeredInNotification = view->bridge().ping(3000);
+            }
         });
         view->setAddress(server_.url("/page.html"));
         QTRY_COMPARE_WITH_TIMEOUT(notified, 1, kLoadTimeoutMs);

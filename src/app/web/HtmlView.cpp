@@ -1,12 +1,17 @@
 #include "app/web/HtmlView.h"
 
 #include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include "app/web/DomBridge.h"
 #include "app/web/DomObjects.h"
+#include "app/web/NavigationScript.h"
 #include "app/web/QtWindowSystem.h"
 #include "app/web/WebText.h"
 #include "page/PageAgent.h"
@@ -22,6 +27,12 @@ QVBoxLayout* bareLayout(QWidget* owner) {
     return layout;
 }
 
+// A blank document that has not taken its navigation within this time (it normally takes ~10 ms) is
+// loaded again, a few times at most: the blank load may have been stopped, or cancelled by a page
+// script's navigation reaching the browser as it committed, and the engine does not always say so.
+constexpr int kBlankWatchMs = 1000;
+constexpr int kMaxBlankRetries = 3;
+
 }  // namespace
 
 HtmlView::HtmlView(QtWindowSystem& windows, QWidget* parent)
@@ -30,7 +41,8 @@ HtmlView::HtmlView(QtWindowSystem& windows, QWidget* parent)
       // The default profile keeps nothing on disk.
       page_(new QWebEnginePage(this)),
       bridge_(new DomBridge(page_, this)),
-      documentWindow_(new QWidget(this)) {
+      documentWindow_(new QWidget(this)),
+      blankWatch_(new QTimer(this)) {
     documentWindow_->setObjectName(QStringLiteral("documentWindow"));
     bareLayout(this)->addWidget(documentWindow_);
     bareLayout(documentWindow_);
@@ -39,12 +51,23 @@ HtmlView::HtmlView(QtWindowSystem& windows, QWidget* parent)
     windows_.registerDocumentWindow(documentWindow_, page::kDocumentWindowClass,
                                     [this](int timeoutMs) { return requestDocument(timeoutMs); });
 
+    blankWatch_->setSingleShot(true);
+    blankWatch_->setInterval(kBlankWatchMs);
+    connect(blankWatch_, &QTimer::timeout, this, &HtmlView::onBlankWatchExpired);
+    // The engine's load reports may name the wrong document when loads overlap: an ended load only
+    // prompts the blank document to check for itself.
+    connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) {
+            probeBlankDocument();
+        }
+    });
     connect(page_, &QWebEnginePage::loadFinished, this, &HtmlView::onLoadFinished);
     connect(bridge_, &DomBridge::documentWritten, this, [this] { written_ = true; });
     connect(bridge_, &DomBridge::idle, this, &HtmlView::onBridgeIdle);
 }
 
 HtmlView::~HtmlView() {
+    step_ = Step::Idle;  // answers delivered while the page goes start nothing
     windows_.unregisterDocumentWindow(documentWindow_);
     // The view must let go of the page before the page goes.
     delete view_;
@@ -54,15 +77,16 @@ HtmlView::~HtmlView() {
 void HtmlView::setAddress(const QString& address) {
     written_ = false;
     completePending_ = false;
-    page_->setUrl(QUrl(address));
+    address_ = address;
+    blankRetries_ = 0;
+    // A refused address still replaces the document (and cancels any load in progress), so nothing of
+    // the previous address completes under the new one.
+    step_ = isWebAddress(address) ? Step::Blanking : Step::Idle;
+    startBlankStep();
 }
 
 void HtmlView::setAddress(const Text& address) {
     setAddress(gbkToQString(address));
-}
-
-QUrl HtmlView::address() const {
-    return page_->url();
 }
 
 page::ObjectRef HtmlView::requestDocument(int timeoutMs) {
@@ -81,7 +105,46 @@ void HtmlView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
+// A blank document has a renderer and an opaque origin: a navigation from it goes out like one the app
+// starts itself, without a Referer. The numbered query tells this blank document from earlier ones.
+void HtmlView::startBlankStep() {
+    blankUrl_ = QStringLiteral("about:blank?%1").arg(++blankStep_);
+    page_->setUrl(QUrl(blankUrl_));
+    if (step_ == Step::Blanking) {
+        blankWatch_->start();
+    } else {
+        blankWatch_->stop();
+    }
+}
+
+// The answer comes back as soon as the navigation has begun, well before that navigation's own load
+// reports, so the view is Navigating by the time they arrive.
+void HtmlView::probeBlankDocument() {
+    if (step_ != Step::Blanking) {
+        return;
+    }
+    page_->runJavaScript(
+        navigationScript(blankUrl_, address_), QWebEngineScript::ApplicationWorld,
+        [self = QPointer(this), step = blankStep_](const QVariant& taken) {
+            if (self && self->step_ == Step::Blanking && self->blankStep_ == step && taken.toBool()) {
+                self->step_ = Step::Navigating;
+                self->blankWatch_->stop();
+            }
+        });
+}
+
+void HtmlView::onBlankWatchExpired() {
+    if (step_ == Step::Blanking && blankRetries_ < kMaxBlankRetries) {
+        ++blankRetries_;
+        startBlankStep();
+    }
+}
+
 void HtmlView::onLoadFinished(bool ok) {
+    // Only a load of the address set counts; a blank document is never one.
+    if (step_ != Step::Navigating || page_->url().scheme() == QLatin1String("about")) {
+        return;
+    }
     loadedOnce_ = true;
     if (!ok || written_) {
         return;

@@ -7,6 +7,11 @@
 // The page loads even while the view is hidden (the loader view never shows): the QWebEngineView that
 // draws it is only created the first time the view is shown, since a never-shown QWebEngineView would
 // hold its page back.
+//
+// The server receives the address exactly as set (escapes such as "%61" included), which no QUrl-based
+// navigation can promise: each navigation first loads a blank document, which then sends itself to the
+// address from the isolated world. Only http and https addresses navigate; anything else (a javascript:
+// address above all) leaves the view blank and raises nothing.
 
 #include <QString>
 #include <QUrl>
@@ -15,6 +20,7 @@
 #include "page/Ports.h"
 #include "text/Text.h"
 
+class QTimer;
 class QWebEnginePage;
 class QWebEngineView;
 
@@ -34,15 +40,17 @@ public:
     void setAddress(const QString& address);
     // A GBK address, as the core builds them.
     void setAddress(const Text& address);
-    QUrl address() const;
+    // The address last set, as set; address() is the same as a QUrl (which may fold escapes).
+    const QString& addressText() const { return address_; }
+    QUrl address() const { return QUrl(address_); }
 
     // The view's handle for PageAgent::bind.
     page::WindowHandle handle() const { return handle_; }
     // The child window that holds the document.
     QWidget* documentWindow() const { return documentWindow_; }
 
-    // The current document as an automation object; empty before the first finished load or when the
-    // renderer does not answer within timeoutMs.
+    // The current document as an automation object; empty before the first finished load of an address
+    // or when the renderer does not answer within timeoutMs.
     page::ObjectRef requestDocument(int timeoutMs);
 
     QWebEnginePage* page() const { return page_; }
@@ -59,6 +67,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    enum class Step {
+        Idle,        // nothing set, or a refused address
+        Blanking,    // waiting for the blank document that will run the navigation
+        Navigating,  // the blank document has sent itself to the address
+    };
+
+    void startBlankStep();
+    void probeBlankDocument();
+    void onBlankWatchExpired();
     void onLoadFinished(bool ok);
     void onBridgeIdle();
     void queueDelivery();
@@ -70,6 +87,13 @@ private:
     QWidget* documentWindow_;
     QWebEngineView* view_ = nullptr;
     page::WindowHandle handle_ = 0;
+    QString address_;
+    Step step_ = Step::Idle;
+    // Numbers the blank documents, so that an answer from an earlier one is not taken for the current.
+    unsigned blankStep_ = 0;
+    QString blankUrl_;
+    int blankRetries_ = 0;
+    QTimer* blankWatch_;
     bool loadedOnce_ = false;
     bool written_ = false;
     bool completePending_ = false;
