@@ -11,6 +11,7 @@
 #include <unicode/ucnv.h>
 
 #include "text/CodePageConverter.h"
+#include "text/Utf8Transcoder.h"
 
 namespace velmora::http {
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr std::size_t kSampleBytes = 1024;
 constexpr std::string_view kCharsetPattern = R"(<meta.+?charset=[^\w]?([-\w]+))";
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 struct ConverterDeleter {
     void operator()(UConverter* converter) const { ucnv_close(converter); }
@@ -50,22 +52,18 @@ std::string icuName(const Text& charset) {
     return charset;
 }
 
-// The whole body decoded from charset; empty when ICU has no such charset.
-std::optional<std::u16string> decodeToUtf16(std::string_view body, const Text& charset) {
+// The whole body decoded by converter.
+std::optional<std::u16string> decodeToUtf16(UConverter* converter, std::string_view body) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, ConverterDeleter> converter(ucnv_open(icuName(charset).c_str(), &status));
-    if (U_FAILURE(status) || !converter) {
-        return std::nullopt;
-    }
     std::u16string units(body.size() + 16, u'\0');
     const char* source = body.data();
     const auto sourceLength = static_cast<int32_t>(body.size());
-    int32_t length = ucnv_toUChars(converter.get(), units.data(), static_cast<int32_t>(units.size()), source,
+    int32_t length = ucnv_toUChars(converter, units.data(), static_cast<int32_t>(units.size()), source,
                                    sourceLength, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         status = U_ZERO_ERROR;
         units.assign(static_cast<std::size_t>(length) + 1, u'\0');
-        length = ucnv_toUChars(converter.get(), units.data(), static_cast<int32_t>(units.size()), source,
+        length = ucnv_toUChars(converter, units.data(), static_cast<int32_t>(units.size()), source,
                                sourceLength, &status);
     }
     if (U_FAILURE(status)) {
@@ -88,6 +86,33 @@ Text toGbk(std::u16string_view units) {
     return out;
 }
 
+// UTF-8, nearly every page that declares a set, goes to GBK in one pass and comes out as the text
+// decodeToUtf16 and toGbk would give: that text ends at the first zero, which only a zero byte in the
+// body makes, and loses a byte-order mark at its start.
+Text utf8ToGbkText(std::string_view body) {
+    std::string_view text = body.substr(0, body.find('\0'));
+    if (text.starts_with(kUtf8ByteOrderMark)) {
+        text.remove_prefix(kUtf8ByteOrderMark.size());
+    }
+    return text::transcodeUtf8ToGbk(text, text::BestFit::refused);
+}
+
+// The whole body decoded from charset and converted to GBK; empty when ICU has no such charset.
+std::optional<Text> decodeToGbk(std::string_view body, const Text& charset) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, ConverterDeleter> converter(ucnv_open(icuName(charset).c_str(), &status));
+    if (U_FAILURE(status) || !converter) {
+        return std::nullopt;
+    }
+    if (ucnv_getType(converter.get()) == UCNV_UTF8) {
+        return utf8ToGbkText(body);
+    }
+    if (const auto units = decodeToUtf16(converter.get(), body)) {
+        return toGbk(*units);
+    }
+    return std::nullopt;
+}
+
 // The body converted to GBK when its declared charset asks for it; empty when its bytes (up to the
 // first zero) are the text already.
 std::optional<Text> convertedIfDeclared(std::string_view body, RegexMatcher& matcher) {
@@ -99,10 +124,7 @@ std::optional<Text> convertedIfDeclared(std::string_view body, RegexMatcher& mat
     if (charset.empty() || charset == "gbk" || charset == "gb2312") {
         return std::nullopt;
     }
-    if (const auto units = decodeToUtf16(body, charset)) {
-        return toGbk(*units);
-    }
-    return std::nullopt;
+    return decodeToGbk(body, charset);
 }
 
 }  // namespace

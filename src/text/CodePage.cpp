@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/Utf8Transcoder.h"
+
 namespace velmora::text {
 
 namespace {
@@ -89,8 +91,10 @@ Text gbkToUtf8(const Text& text) {
     return utf16ToMultiByte(multiByteToUtf16(text, kGbkCodePage), kUtf8CodePage);
 }
 
+// Stands for utf16ToMultiByte(multiByteToUtf16(text), kGbkCodePage): the same text up to its first zero
+// byte through the same converters, in one pass that copies ASCII as it is.
 Text utf8ToGbk(const Text& text) {
-    return utf16ToMultiByte(multiByteToUtf16(text), kGbkCodePage);
+    return transcodeUtf8ToGbk(std::string_view(text).substr(0, text.find('\0')), BestFit::allowed);
 }
 
 ByteBuffer gbkToUtf16(const Text& text, bool dropTerminator) {

@@ -1,11 +1,14 @@
 #include "http/DecodeResponse.h"
 
+#include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "http/TestNames.h"
 #include "text/CodePage.h"
+#include "text/CodePageConverter.h"
+#include "text/Utf8Samples.h"
 
 namespace velmora::http {
 namespace {
@@ -88,6 +91,36 @@ TEST(DecodeResponseText, DecodesTheWholeBodyNotJustTheSample) {
     RegexMatcher matcher;
     EXPECT_EQ(decodeResponseText(bytes(page), matcher), expected);
     EXPECT_EQ(expected, text::utf8ToGbk(page));
+}
+
+// What decoding a UTF-8 page gave through a page-sized UTF-16 copy: the whole body to UTF-16, a leading
+// byte-order mark dropped, then GBK without best fit, cut at the first zero.
+Text throughUtf16(const Text& body) {
+    std::u16string units(body.size(), u'\0');
+    units.resize(static_cast<std::size_t>(text::multiByteToWide(text::kUtf8CodePage, body, units)));
+    if (!units.empty() && units.front() == u'\xFEFF') {
+        units.erase(0, 1);
+    }
+    Text out(units.size() * 2, '\0');
+    out.resize(static_cast<std::size_t>(
+        text::wideToMultiByte(text::kGbkCodePage, text::BestFit::refused, units, out)));
+    return out.substr(0, out.find('\0'));
+}
+
+// UTF-8 pages, under any name ICU gives its UTF-8 converter, now skip that copy; the text must not
+// change, whatever malformed sequences, byte-order marks or zero bytes the page holds.
+TEST(DecodeResponseText, Utf8PagesSameAsThroughUtf16) {
+    const Text heads[] = {"<meta charset=utf-8>", "\xEF\xBB\xBF<meta charset=\"UTF-8\">",
+                          "<META CONTENT=\"text/html; charset=utf8\">", "<meta charset=unicode-1-1-utf-8>"};
+    text::samples::Utf8Sampler sampler(8, true);
+    RegexMatcher matcher;
+    for (int round = 0; round < 4000; ++round) {
+        const Text body = heads[round % std::size(heads)] + sampler.next();
+        const Text expected = throughUtf16(body);
+        ASSERT_EQ(decodeResponseText(bytes(body), matcher), expected)
+            << "round " << round << ": " << text::samples::hex(body);
+        ASSERT_EQ(decodeResponseText(Text(body), matcher), expected) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text/Utf8Samples.h"
+
 namespace velmora::text {
 namespace {
 
@@ -203,6 +205,17 @@ TEST(CodePageRoundTrip, GbkThroughUtf8AndUtf16IsUnchanged) {
         const Text text = randomGbk(random, round % 64);
         ASSERT_EQ(utf8ToGbk(gbkToUtf8(text)), text) << "round " << round;
         ASSERT_EQ(utf16ToGbk(gbkToUtf16(text)), text) << "round " << round;
+    }
+}
+
+// utf8ToGbk converts in one pass; it gives what its definition through the two UTF-16 routines gives,
+// on valid, malformed and zero-carrying text.
+TEST(Utf8ToGbk, SameAsThroughUtf16Buffers) {
+    samples::Utf8Sampler sampler(1252, true);
+    for (int round = 0; round < 5000; ++round) {
+        const Text text = round % 100 == 0 ? sampler.longChinese() + sampler.next() : sampler.next();
+        ASSERT_EQ(utf8ToGbk(text), utf16ToMultiByte(multiByteToUtf16(text), kGbkCodePage))
+            << "round " << round << ": " << samples::hex(text);
     }
 }
 
