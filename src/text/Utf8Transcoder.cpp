@@ -1,8 +1,11 @@
 #include "text/Utf8Transcoder.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "text/ConverterCache.h"
 
@@ -17,95 +20,136 @@ constexpr std::ptrdiff_t kCopiedAsciiRun = 32;
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
-bool isAscii(char byte) {
-    return static_cast<unsigned char>(byte) < 0x80;
+// Of the high bits of a word read from memory, the first byte's.
+int firstMarkedByte(std::uint64_t marks) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return std::countr_zero(marks) / 8;
+    } else {
+        return std::countl_zero(marks) / 8;
+    }
 }
 
-// The first byte at or after from that is not ASCII, or end; eight bytes at a time.
-const char* skipAscii(const char* from, const char* end) {
+// The first byte at or after from whose high bit is set (wantHigh) or clear, or end; eight at a time.
+template <bool wantHigh>
+const char* skipTo(const char* from, const char* end) {
     while (end - from >= 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, from, sizeof word);
-        if ((word & kHighBits) != 0) {
-            break;
+        const std::uint64_t marks = (wantHigh ? word : ~word) & kHighBits;
+        if (marks != 0) {
+            return from + firstMarkedByte(marks);
         }
         from += 8;
     }
-    while (from != end && isAscii(*from)) {
+    while (from != end && (static_cast<unsigned char>(*from) >= 0x80) != wantHigh) {
         ++from;
     }
     return from;
+}
+
+const char* skipAscii(const char* from, const char* end) {
+    return skipTo<true>(from, end);
+}
+
+const char* skipNonAscii(const char* from, const char* end) {
+    return skipTo<false>(from, end);
 }
 
 // Where the stretch that starts at from ends: at the first ASCII run long enough to copy, or at end.
 // It always ends before an ASCII byte or at end, so no sequence is cut in two.
 const char* stretchEnd(const char* from, const char* end) {
     for (;;) {
-        while (from != end && !isAscii(*from)) {
-            ++from;
-        }
+        from = skipNonAscii(from, end);
         const char* next = skipAscii(from, end);
-        if (from == end || next == end || next - from >= kCopiedAsciiRun) {
+        if (next == end || next - from >= kCopiedAsciiRun) {
             return from;
         }
         from = next;
     }
 }
 
-// What one conversion needs besides its text, set up once rather than for every stretch.
-struct Transcoding {
-    UConverter* utf8;
-    UConverter* gbk;
-    std::array<char, 4096> buffer{};
-    std::array<UChar, 1024> pivot{};  // UTF-16 passes through here only
+// The GBK text as it grows. Written in place rather than appended to, so that neither the copied runs
+// nor ICU's output pass through another buffer.
+class Output {
+public:
+    explicit Output(std::size_t expected) : text_(expected, '\0') {}
+
+    char* at() { return text_.data() + size_; }
+    char* limit() { return text_.data() + text_.size(); }
+    void advanceTo(const char* position) { size_ = static_cast<std::size_t>(position - text_.data()); }
+
+    void copy(const char* from, const char* to) {
+        const auto length = static_cast<std::size_t>(to - from);
+        reserve(length);
+        std::memcpy(at(), from, length);
+        size_ += length;
+    }
+
+    void reserve(std::size_t length) {
+        if (text_.size() - size_ < length) {
+            text_.resize(std::max(2 * text_.size(), size_ + length));
+        }
+    }
+
+    Text take() && {
+        text_.resize(size_);
+        return std::move(text_);
+    }
+
+private:
+    Text text_;
+    std::size_t size_ = 0;
 };
 
-// Appends the stretch converted in one ICU pass. Each stretch is converted on its own (reset, flushed),
-// so a sequence truncated at its end becomes a replacement character exactly as when the ASCII byte
-// after it follows in the same conversion.
-bool appendConverted(Transcoding& with, std::string_view stretch, Text& out) {
-    auto& [utf8, gbk, buffer, pivot] = with;
+// Converts the stretch in one ICU pass into out; UTF-16 passes through a small pivot buffer only. Each
+// stretch is converted on its own (reset, flushed), so a sequence truncated at its end becomes a
+// replacement character exactly as when the ASCII byte after it follows in the same conversion.
+bool convertStretch(UConverter* utf8, UConverter* gbk, std::string_view stretch, Output& out) {
+    std::array<UChar, 512> pivot;  // ICU writes before it reads
     UChar* pivotSource = pivot.data();
     UChar* pivotTarget = pivot.data();
     const char* source = stretch.data();
     UBool reset = 1;
-    UErrorCode status = U_ZERO_ERROR;
-    do {
-        status = U_ZERO_ERROR;
-        char* target = buffer.data();
-        ucnv_convertEx(gbk, utf8, &target, buffer.data() + buffer.size(), &source,
-                       stretch.data() + stretch.size(), pivot.data(), &pivotSource, &pivotTarget,
-                       pivot.data() + pivot.size(), reset, UBool{1}, &status);
-        out.append(buffer.data(), target);
-        reset = 0;  // a full output buffer: carry on where the conversion stopped
-    } while (status == U_BUFFER_OVERFLOW_ERROR);
-    return U_SUCCESS(status) != 0;
+    out.reserve(stretch.size());  // enough unless a replacement takes more bytes than what it replaces
+    for (;;) {
+        UErrorCode status = U_ZERO_ERROR;
+        char* target = out.at();
+        ucnv_convertEx(gbk, utf8, &target, out.limit(), &source, stretch.data() + stretch.size(),
+                       pivot.data(), &pivotSource, &pivotTarget, pivot.data() + pivot.size(), reset, UBool{1},
+                       &status);
+        out.advanceTo(target);
+        if (status != U_BUFFER_OVERFLOW_ERROR) {
+            return U_SUCCESS(status) != 0;
+        }
+        out.reserve(stretch.size());  // full: grow and carry on where the conversion stopped
+        reset = 0;
+    }
 }
 
 }  // namespace
 
 Text transcodeUtf8ToGbk(std::string_view utf8, BestFit bestFit) {
-    Transcoding with{.utf8 = threadConverter(kUtf8CodePage), .gbk = threadConverter(kGbkCodePage)};
-    if (with.utf8 == nullptr || with.gbk == nullptr) {
+    UConverter* const source = threadConverter(kUtf8CodePage);
+    UConverter* const target = threadConverter(kGbkCodePage);
+    if (source == nullptr || target == nullptr) {
         return {};
     }
-    ucnv_setFallback(with.gbk, bestFit == BestFit::allowed ? UBool{1} : UBool{0});
-    Text out;
-    out.reserve(utf8.size());  // nearly always enough: GBK never takes more bytes than UTF-8 for a character
+    ucnv_setFallback(target, bestFit == BestFit::allowed ? UBool{1} : UBool{0});
+    Output out(utf8.size());  // GBK never takes more bytes than UTF-8 for a character
     const char* from = utf8.data();
     const char* const end = from + utf8.size();
     while (from != end) {
         const char* stretch = skipAscii(from, end);
-        out.append(from, stretch);
+        out.copy(from, stretch);
         if (stretch == end) {
             break;
         }
         from = stretchEnd(stretch, end);
-        if (!appendConverted(with, {stretch, static_cast<std::size_t>(from - stretch)}, out)) {
+        if (!convertStretch(source, target, {stretch, static_cast<std::size_t>(from - stretch)}, out)) {
             return {};
         }
     }
-    return out;
+    return std::move(out).take();
 }
 
 }  // namespace velmora::text
