@@ -12,7 +12,7 @@
 #include "app/web/DomBridge.h"
 #include "app/web/HtmlView.h"
 #include "app/web/QtWindowSystem.h"
-#include "loopback/LoopbackServer.h"
+#include "app/StaticPages.h"
 #include "page/PageAgent.h"
 
 using velmora::Text;
@@ -25,35 +25,7 @@ namespace {
 
 constexpr int kLoadTimeoutMs = 20000;
 
-class PageServer {
-public:
-    PageServer()
-        : server_(
-              [this](const velmora::loopback::Request& request, velmora::loopback::Connection& connection) {
-                  velmora::loopback::Response response;
-                  std::lock_guard lock(mutex_);
-                  const auto it = pages_.find(request.path);
-                  if (it == pages_.end()) {
-                      response.status = 404;
-                      response.reason = "Not Found";
-                  } else {
-                      response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-                      response.body = it->second;
-                  }
-                  connection.respond(response);
-              }) {}
-
-    void set(const std::string& path, std::string html) {
-        std::lock_guard lock(mutex_);
-        pages_[path] = std::move(html);
-    }
-    std::string url(const std::string& path) const { return server_.baseUrl() + path; }
-
-private:
-    std::mutex mutex_;
-    std::map<std::string, std::string> pages_;
-    velmora::loopback::LoopbackServer server_;
-};
+using PageServer = velmora::app::testing::StaticPages;
 
 // A search page: links and images outside the block, an img before an image input, the block last.
 constexpr const char* kSearchPage = R"HTML(<!DOCTYPE html>
