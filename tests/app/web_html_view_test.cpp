@@ -285,8 +285,7 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, target);
         address.replace(QStringLiteral("{host}"), QString::fromStdString(server_.host()));
-        const std::string path = target.toStdString().substr(0, target.indexOf('?'));
-        server_.set(path, "<html><body><p>served</p></body></html>");
+        server_.set(target.section('?', 0, 0).toStdString(), "<html><body><p>served</p></body></html>");
         auto* view = new HtmlView(*windows_, top_.get());
         QSignalSpy complete(view, &HtmlView::documentComplete);
         view->setAddress(address);
@@ -357,10 +356,13 @@ private slots:
         view->setAddress(server_.url("/page.html"));
         QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, kLoadTimeoutMs);
 
+        bool blank = false;
+        connect(view->page(), &QWebEnginePage::loadingChanged, this, [&](const QWebEngineLoadingInfo& info) {
+            blank |= info.status() == QWebEngineLoadingInfo::LoadSucceededStatus &&
+                     info.url().scheme() == QStringLiteral("about");
+        });
         view->setAddress(address);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            view->page()->url().scheme() == QStringLiteral("about") && !view->page()->isLoading(),
-            kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(blank, kLoadTimeoutMs);
         QVERIFY(view->bridge().ping(5000));
         PageAgent agent(*windows_);
         QVERIFY(agent.bind(view->handle()));
