@@ -1,5 +1,6 @@
 // webRequest of a 200 KiB page from a loopback server, beside the same page fetched with a bare libcurl
-// easy handle and with the curl program, and decodeResponseText of a 1 MiB UTF-8 page.
+// easy handle and with the curl program, and decodeResponseText of 1 MiB UTF-8 pages, dense with Chinese
+// and mostly markup.
 //
 // Every fetch opens a fresh connection, as webRequest does (it keeps nothing between calls), so the
 // bare libcurl fetch uses a fresh easy handle each time too. Real time is measured: the server runs on
@@ -151,6 +152,29 @@ void DecodeUtf8Page(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDecodeBytes));
 }
 BENCHMARK(DecodeUtf8Page)->Unit(benchmark::kMicrosecond);
+
+// A page shaped like the portal's title pages: long markup around short Chinese labels, about 5 % of
+// its bytes outside ASCII.
+void DecodeUtf8MarkupPage(benchmark::State& state) {
+    std::string page =
+        "<!DOCTYPE html>\r\n<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+        "charset=utf-8\"></head><body>\r\n";
+    for (int row = 1; page.size() < kDecodeBytes; ++row) {
+        const std::string n = std::to_string(row);
+        page += "<li class=\"item g-clear\"><a class=\"js-tongjic\" href=\"/play/" + n +
+                ".html\" data-index=\"" + n + "\" target=\"_blank\"><span class=\"s1\">\xE7\xAC\xAC" + n +
+                "\xE9\x9B\x86</span></a></li>\r\n";  // 第n集
+    }
+    page.resize(kDecodeBytes);
+    const ByteBuffer body(page.begin(), page.end());
+    velmora::http::RegexMatcher matcher;
+    for (auto _ : state) {
+        Text text = velmora::http::decodeResponseText(body, matcher);
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDecodeBytes));
+}
+BENCHMARK(DecodeUtf8MarkupPage)->Unit(benchmark::kMicrosecond);
 
 // The common case: a page declared GBK is only scanned for its declaration and copied.
 void DecodeGbkPage(benchmark::State& state) {

@@ -189,6 +189,20 @@ void BM_Utf8ToGbk(benchmark::State& state) {
 }
 BENCHMARK(BM_Utf8ToGbk)->Unit(benchmark::kMicrosecond);
 
+// The baseline: the same text through a whole UTF-16 copy, as utf8ToGbk is defined.
+void BM_Utf8ToGbkThroughUtf16(benchmark::State& state) {
+    const Text utf8 = gbkToUtf8(page());
+    if (utf16ToMultiByte(multiByteToUtf16(utf8), kGbkCodePage) != utf8ToGbk(utf8)) {
+        state.SkipWithError("the two routes differ");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(utf16ToMultiByte(multiByteToUtf16(utf8), kGbkCodePage).size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));
+}
+BENCHMARK(BM_Utf8ToGbkThroughUtf16)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace velmora::text
 

@@ -102,14 +102,15 @@ private:
 };
 
 // Converts the stretch in one ICU pass into out; UTF-16 passes through a small pivot buffer only. Each
-// stretch is converted on its own (reset, flushed), so a sequence truncated at its end becomes a
-// replacement character exactly as when the ASCII byte after it follows in the same conversion.
-bool convertStretch(UConverter* utf8, UConverter* gbk, std::string_view stretch, Output& out) {
+// stretch is converted to its end (flushed), so a sequence truncated there becomes a replacement
+// character exactly as when the ASCII byte after it follows in the same conversion, and the converters
+// are back in their initial state afterwards: only the first stretch of a text needs to reset them.
+bool convertStretch(UConverter* utf8, UConverter* gbk, std::string_view stretch, bool first, Output& out) {
     std::array<UChar, 512> pivot;  // ICU writes before it reads
     UChar* pivotSource = pivot.data();
     UChar* pivotTarget = pivot.data();
     const char* source = stretch.data();
-    UBool reset = 1;
+    UBool reset = first ? UBool{1} : UBool{0};
     out.reserve(stretch.size());  // enough unless a replacement takes more bytes than what it replaces
     for (;;) {
         UErrorCode status = U_ZERO_ERROR;
@@ -138,14 +139,15 @@ Text transcodeUtf8ToGbk(std::string_view utf8, BestFit bestFit) {
     Output out(utf8.size());  // GBK never takes more bytes than UTF-8 for a character
     const char* from = utf8.data();
     const char* const end = from + utf8.size();
-    while (from != end) {
+    for (bool first = true; from != end; first = false) {
         const char* stretch = skipAscii(from, end);
         out.copy(from, stretch);
         if (stretch == end) {
             break;
         }
         from = stretchEnd(stretch, end);
-        if (!convertStretch(source, target, {stretch, static_cast<std::size_t>(from - stretch)}, out)) {
+        if (!convertStretch(source, target, {stretch, static_cast<std::size_t>(from - stretch)}, first,
+                            out)) {
             return {};
         }
     }
