@@ -277,6 +277,10 @@ private slots:
         QTest::newRow("a quote cannot end the script's string")
             << "http://{host}/a\");location.replace(\"/evil.html"
             << "/a%22);location.replace(%22/evil.html";
+        // The browser drops the line break and keeps the backslash in a query.
+        QTest::newRow("a backslash or line break cannot break the script's string")
+            << "http://{host}/page.html?x=\\y\nz"
+            << "/page.html?x=\\yz";
         QTest::newRow("scheme in capitals") << "HTTP://{host}/page.html?kw=%61"
                                             << "/page.html?kw=%61";
     }
