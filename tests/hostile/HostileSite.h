@@ -4,6 +4,7 @@
 // through webRequest with a shut-down token, rows and menu items recorded. Each test serves the title
 // page it needs and reads what the user would see: the rows, the menu items, nothing else.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -12,6 +13,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "http/CancelToken.h"
 #include "http/WebRequest.h"
@@ -171,6 +174,23 @@ inline std::vector<std::pair<std::string, std::string>> numberedEpisodes(int cou
         episodes.emplace_back(std::to_string(i), "v.test/play/" + std::to_string(i) + ".html");
     }
     return episodes;
+}
+
+// Runs the worker chain against a server that answers every request with page; returns the rows, and
+// how many requests the chain made through requests when given.
+inline Rows servedRows(std::chrono::seconds timeout, const Text& page, int* requests = nullptr) {
+    std::atomic<int> count{0};
+    loopback::LoopbackServer server([&](const loopback::Request&, loopback::Connection& connection) {
+        ++count;
+        connection.respond({.status = 200, .reason = "OK", .headers = {}, .body = page});
+    });
+    SearchRun run;
+    run.start(server.baseUrl() + "/title/1.html");
+    EXPECT_TRUE(run.finished(timeout));
+    if (requests != nullptr) {
+        *requests = count.load();
+    }
+    return run.sinks().rows();
 }
 
 }  // namespace velmora::hostile

@@ -12,28 +12,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Rows servedRows(const Text& page, int* requests = nullptr) {
-    std::atomic<int> count{0};
-    loopback::LoopbackServer server([&](const loopback::Request&, loopback::Connection& connection) {
-        ++count;
-        connection.respond({.status = 200, .reason = "OK", .headers = {}, .body = page});
-    });
-    SearchRun run;
-    run.start(server.baseUrl() + "/title/1.html");
-    EXPECT_TRUE(run.finished(30s));
-    if (requests != nullptr) {
-        *requests = count.load();
-    }
-    return run.sinks().rows();
-}
-
 const std::vector<std::pair<std::string, std::string>> kTiles{{"上部", "v.test/1.html"},
                                                               {"下部", "v.test/2.html"}};
 
 TEST(DeclaredCharset, UnknownNameLeavesTheBytesAsGbk) {
     for (const char* charset : {"x-velmora-no-such-set", "utf-99", "-"}) {
         SCOPED_TRACE(charset);
-        const Rows rows = servedRows(tilePage(kTiles, charset));
+        const Rows rows = servedRows(30s, tilePage(kTiles, charset));
         ASSERT_EQ(rows.size(), 2U);
         EXPECT_EQ(rows[0], (std::pair<Text, Text>{text::utf8ToGbk("上部"), "http://v.test/1.html"}));
         EXPECT_EQ(rows[1], (std::pair<Text, Text>{text::utf8ToGbk("下部"), "http://v.test/2.html"}));
@@ -56,7 +41,7 @@ TEST(DeclaredCharset, ContradictingBytesShowNoRow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int requests = 0;
-        EXPECT_TRUE(servedRows(c.page, &requests).empty());
+        EXPECT_TRUE(servedRows(30s, c.page, &requests).empty());
         EXPECT_EQ(requests, 3);
     }
 }
@@ -65,16 +50,16 @@ TEST(DeclaredCharset, ContradictingBytesShowNoRow) {
 TEST(DeclaredCharset, MatchingDeclarationsGiveTheSameRows) {
     const Rows expected{{text::utf8ToGbk("上部"), "http://v.test/1.html"},
                         {text::utf8ToGbk("下部"), "http://v.test/2.html"}};
-    EXPECT_EQ(servedRows(tilePage(kTiles, "UTF-8", true)), expected);
-    EXPECT_EQ(servedRows(tilePage(kTiles, "GB2312")), expected);
-    EXPECT_EQ(servedRows(tilePage(kTiles, "gbk")), expected);
+    EXPECT_EQ(servedRows(30s, tilePage(kTiles, "UTF-8", true)), expected);
+    EXPECT_EQ(servedRows(30s, tilePage(kTiles, "GB2312")), expected);
+    EXPECT_EQ(servedRows(30s, tilePage(kTiles, "gbk")), expected);
 }
 
 // A charset that turns every byte pair into one character (UTF-16) leaves no marker to find: no row,
 // and the chain ends.
 TEST(DeclaredCharset, WideCharsetOverNarrowBytesShowsNothing) {
-    EXPECT_TRUE(servedRows(tilePage(kTiles, "utf-16")).empty());
-    EXPECT_TRUE(servedRows(tilePage(kTiles, "utf-32")).empty());
+    EXPECT_TRUE(servedRows(30s, tilePage(kTiles, "utf-16")).empty());
+    EXPECT_TRUE(servedRows(30s, tilePage(kTiles, "utf-32")).empty());
 }
 
 }  // namespace

@@ -39,30 +39,15 @@ std::string nearMissNoise() {
     return noise;
 }
 
-Rows servedRows(const Text& page, int* requests = nullptr) {
-    std::atomic<int> count{0};
-    loopback::LoopbackServer server([&](const loopback::Request&, loopback::Connection& connection) {
-        ++count;
-        connection.respond({.status = 200, .reason = "OK", .headers = {}, .body = page});
-    });
-    SearchRun run;
-    run.start(server.baseUrl() + "/title/1.html");
-    EXPECT_TRUE(run.finished(120s));
-    if (requests != nullptr) {
-        *requests = count.load();
-    }
-    return run.sinks().rows();
-}
-
 TEST(HugeTitlePage, NearMissMarkersYieldNoRowAndTheChainEnds) {
     int requests = 0;
-    EXPECT_TRUE(servedRows(nearMissNoise(), &requests).empty());
+    EXPECT_TRUE(servedRows(120s, nearMissNoise(), &requests).empty());
     EXPECT_EQ(requests, 3);
 }
 
 TEST(HugeTitlePage, RealSectionAfterTheNoiseIsFoundExactly) {
     const auto episodes = numberedEpisodes(40);
-    EXPECT_EQ(servedRows(nearMissNoise() + episodePage(episodes)), episodeRows(episodes));
+    EXPECT_EQ(servedRows(120s, nearMissNoise() + episodePage(episodes)), episodeRows(episodes));
 }
 
 std::string listPage(int titles) {
