@@ -21,11 +21,11 @@ void releaseAppState(AppState& state) {
     state.g_menuTitles.replace({});
 }
 
-Text lastEntry(const Guarded<TextArray>& array) {
+Text lastEntry(const base::Guarded<TextArray>& array) {
     return array.with([](const TextArray& entries) { return entries.empty() ? Text() : entries.back(); });
 }
 
-void appendEntries(Guarded<TextArray>& array, const TextArray& entries) {
+void appendEntries(base::Guarded<TextArray>& array, const TextArray& entries) {
     array.with(
         [&entries](TextArray& target) { target.insert(target.end(), entries.begin(), entries.end()); });
 }

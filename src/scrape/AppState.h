@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/Guarded.h"
 #include "page/PageAgent.h"
-#include "scrape/Guarded.h"
 #include "text/Text.h"
 
 namespace velmora::scrape {
@@ -19,16 +19,16 @@ struct AppState {
     std::unique_ptr<page::PageAgent> g_pageAgent;
     // Link targets and image sources of every cut-down search page, appended on the UI thread; workers
     // take the last link once, at their start.
-    Guarded<TextArray> g_pageLinks;
-    Guarded<TextArray> g_pageImages;
+    base::Guarded<TextArray> g_pageLinks;
+    base::Guarded<TextArray> g_pageImages;
     // The TV-series list page until the first page worker runs, then the page (and then the section)
     // the most recent page worker fetched.
-    Guarded<Text> g_pageHtml;
-    Guarded<Text> g_animeListHtml;
+    base::Guarded<Text> g_pageHtml;
+    base::Guarded<Text> g_animeListHtml;
     // Identifies the roller-menu loader's thread; nothing reads it.
     std::atomic<std::int32_t> g_menuThread{0};
     // The titles of the list page the roller-menu loader is working on.
-    Guarded<TextArray> g_menuTitles;
+    base::Guarded<TextArray> g_menuTitles;
 };
 
 // Constructs g_pageAgent on the windows port (which must outlive it) and starts the arrays and texts
@@ -40,9 +40,9 @@ void initAppState(AppState& state, page::WindowSystem& windows);
 void releaseAppState(AppState& state);
 
 // The last entry of an array, copied under its lock; empty when the array is empty.
-Text lastEntry(const Guarded<TextArray>& array);
+Text lastEntry(const base::Guarded<TextArray>& array);
 
 // Appends entries at the end of an array under its lock.
-void appendEntries(Guarded<TextArray>& array, const TextArray& entries);
+void appendEntries(base::Guarded<TextArray>& array, const TextArray& entries);
 
 }  // namespace velmora::scrape

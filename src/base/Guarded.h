@@ -7,7 +7,7 @@
 #include <mutex>
 #include <utility>
 
-namespace velmora::scrape {
+namespace velmora::base {
 
 template <typename T>
 class Guarded {
@@ -47,4 +47,4 @@ private:
     T value_{};
 };
 
-}  // namespace velmora::scrape
+}  // namespace velmora::base
