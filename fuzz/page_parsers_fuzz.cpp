@@ -17,7 +17,6 @@
 #include "support/FuzzCheck.h"
 #include "support/FuzzFields.h"
 #include "support/RecordingSinks.h"
-#include "text/GbkLiterals.h"
 #include "text/TextBetween.h"
 
 namespace {
@@ -64,7 +63,7 @@ Rows expectedRows(const Text& page) {
     const TextArray addresses = between(sources, markers::kSourceAddressLeft, markers::kSourceAddressRight);
     TextArray labels;
     for (std::size_t i = 1; i <= addresses.size(); ++i) {
-        labels.push_back(Text(velmora::gbk::kViewingSource) + std::to_string(i));
+        labels.push_back(Text(velmora::scrape::markers::kViewingSource) + std::to_string(i));
     }
     layoutRows(labels, addresses, rows);
     return rows;

@@ -14,7 +14,6 @@
 #include "support/FuzzCheck.h"
 #include "support/FuzzFields.h"
 #include "support/ScriptedTransport.h"
-#include "text/GbkLiterals.h"
 
 namespace {
 

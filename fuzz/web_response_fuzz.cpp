@@ -11,12 +11,12 @@
 #include <string_view>
 
 #include "http/DecodeResponse.h"
+#include "http/ErrorTexts.h"
 #include "http/RegexMatcher.h"
 #include "http/WebRequest.h"
 #include "support/FuzzCheck.h"
 #include "support/FuzzFields.h"
 #include "support/ScriptedTransport.h"
-#include "text/GbkLiterals.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (passOutputs) {
             check(received == kUntouched && headers == kUntouched && location == kUntouched && bytes.empty(),
                   "a failed header query wrote an output");
-            check(message == (readFails ? Text(velmora::gbk::kError713) : kUntouched),
+            check(message == (readFails ? Text(velmora::http::gbk::kError713) : kUntouched),
                   "a failed header query changed the message", message);
         }
         check(!passCookies || cookies == in.field(0), "a failed header query changed the cookies");

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include "http/CurlGlobal.h"
+#include "http/CurlOptions.h"
 
 namespace velmora::http {
 
@@ -42,26 +43,15 @@ std::optional<ByteBuffer> blockingGet(const Text& url, const BlockingGetOptions&
     }
     Sink sink{{}, options.maxBytes};
     const auto milliseconds = static_cast<long>(options.timeout.count());
-    bool ok = true;
-    const auto set = [&](CURLoption option, auto value) {
-        ok = ok && curl_easy_setopt(easy.get(), option, value) == CURLE_OK;
-    };
+    CurlOptionSetter set(easy.get());
+    setCommonOptions(set, "");
     set(CURLOPT_URL, url.c_str());
-    set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_FOLLOWLOCATION, 1L);
-    set(CURLOPT_MAXREDIRS, 10L);
-    set(CURLOPT_SSL_VERIFYPEER, 1L);
-    set(CURLOPT_SSL_VERIFYHOST, 2L);
-    set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    set(CURLOPT_PROXY, "");
     set(CURLOPT_TIMEOUT_MS, milliseconds);
     set(CURLOPT_CONNECTTIMEOUT_MS, milliseconds);
     set(CURLOPT_FAILONERROR, options.failOnErrorStatus ? 1L : 0L);
     set(CURLOPT_WRITEFUNCTION, &onBody);
     set(CURLOPT_WRITEDATA, &sink);
-    if (!ok || curl_easy_perform(easy.get()) != CURLE_OK) {
+    if (!set.ok() || curl_easy_perform(easy.get()) != CURLE_OK) {
         return std::nullopt;
     }
     return std::move(sink.body);

@@ -4,8 +4,10 @@
 #include <cctype>
 #include <string_view>
 
+#include "http/CurlOptions.h"
+#include "http/CurlUrl.h"
 #include "http/RequestHeaders.h"
-#include "text/CodePage.h"
+#include "http/ResponseHead.h"
 
 namespace velmora::http {
 
@@ -44,108 +46,13 @@ namespace velmora::http {
 
 namespace {
 
-char lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
-                                                      [](char a, char b) { return lower(a) == lower(b); });
-}
-
-// "http=host:port", "host:port" or "http://host:port" as curl's proxy URL; a missing port is 80, as
-// for the platform's named proxies. Any other scheme is refused: only HTTP proxies are supported.
-std::optional<std::string> curlProxyUrl(std::string_view name) {
-    if (startsWithIgnoreCase(name, "http=")) {
-        name.remove_prefix(5);
-    }
-    if (name.find("://") != std::string_view::npos) {
-        if (!startsWithIgnoreCase(name, "http://")) {
-            return std::nullopt;
-        }
-        name.remove_prefix(7);
-    }
-    while (!name.empty() && name.back() == '/') {
-        name.remove_suffix(1);
-    }
-    if (name.empty() || name.find_first_of("/?#@ ") != std::string_view::npos) {
-        return std::nullopt;
-    }
-    std::string url = "http://" + std::string(name);
-    const std::size_t bracket = name.rfind(']');
-    const std::size_t colon = name.rfind(':');
-    if (colon == std::string_view::npos || (bracket != std::string_view::npos && colon < bracket)) {
-        url += ":80";
-    }
-    return url;
-}
-
-// What the platform does with a request target it is handed: GBK becomes UTF-8, and spaces and
-// non-ASCII bytes are percent-escaped.
-std::string escapedTarget(const Text& objectName) {
-    const bool ascii = std::all_of(objectName.begin(), objectName.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    const std::string utf8 = ascii ? objectName : text::gbkToUtf8(objectName);
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(utf8.size());
-    for (const char c : utf8) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80 || b == ' ') {
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string urlHost(const Text& host) {
-    const bool ascii =
-        std::all_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    const std::string name = ascii ? host : text::gbkToUtf8(host);
-    return name.find(':') != std::string::npos ? "[" + name + "]" : name;
-}
-
-bool urlParses(const std::string& url) {
-    CURLU* parsed = curl_url();
-    if (parsed == nullptr) {
-        return false;
-    }
-    const bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_PATH_AS_IS) == CURLUE_OK;
-    curl_url_cleanup(parsed);
-    return ok;
+bool isExpect(std::string_view name) {
+    return name.size() == 6 && std::equal(name.begin(), name.end(), "expect", [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
 }
 
 constexpr curl_off_t kMaxReserve = 64 * 1024 * 1024;
-
-int statusCode(std::string_view block) {
-    const std::size_t space = block.find(' ');
-    if (space == std::string_view::npos || block.size() < space + 4) {
-        return 0;
-    }
-    int code = 0;
-    for (std::size_t i = space + 1; i < space + 4; ++i) {
-        if (block[i] < '0' || block[i] > '9') {
-            return 0;
-        }
-        code = code * 10 + (block[i] - '0');
-    }
-    return code;
-}
-
-bool hasLocationLine(std::string_view block) {
-    std::size_t pos = 0;
-    while ((pos = block.find("\r\n", pos)) != std::string_view::npos) {
-        pos += 2;
-        if (startsWithIgnoreCase(block.substr(pos), "location:")) {
-            return true;
-        }
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -166,23 +73,10 @@ std::unique_ptr<CurlExchange> CurlExchange::open(const Text& proxyName, const Cu
     }
     std::unique_ptr<CurlExchange> exchange(new CurlExchange(easy, multi, options.cancel));
 
-    bool ok = true;
-    const auto set = [&](CURLoption option, auto value) {
-        ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
-    };
-    set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    CurlOptionSetter set(easy);
+    setCommonOptions(set, proxyUrl ? proxyUrl->c_str() : "");
     set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     set(CURLOPT_PATH_AS_IS, 1L);
-    set(CURLOPT_SSL_VERIFYPEER, 1L);
-    set(CURLOPT_SSL_VERIFYHOST, 2L);
-    // The body is used as received: never decoded, whatever Accept-Encoding the caller sends.
-    set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    set(CURLOPT_FOLLOWLOCATION, 1L);
-    set(CURLOPT_MAXREDIRS, 10L);
-    // A proxy only when asked for: an empty name also keeps curl from taking one from the environment.
-    set(CURLOPT_PROXY, proxyUrl ? proxyUrl->c_str() : "");
     set(CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     set(CURLOPT_HEADERFUNCTION, &CurlExchange::onHeader);
@@ -199,7 +93,7 @@ std::unique_ptr<CurlExchange> CurlExchange::open(const Text& proxyName, const Cu
                        options.trustedCertificatesPem.size(), CURL_BLOB_COPY};
         set(CURLOPT_CAINFO_BLOB, &blob);
     }
-    return ok ? std::move(exchange) : nullptr;
+    return set.ok() ? std::move(exchange) : nullptr;
 }
 
 CurlExchange::CurlExchange(CURL* easy, CURLM* multi, CancelToken* cancel)
@@ -213,8 +107,7 @@ CurlExchange::~CurlExchange() {
 }
 
 bool CurlExchange::connect(const Text& host, std::uint16_t port) {
-    if (host.empty() || port == 0 ||
-        !urlParses("http://" + urlHost(host) + ":" + std::to_string(port) + "/")) {
+    if (host.empty() || port == 0 || !curlParsesUrl(requestUrl(false, host, port, "/"))) {
         return false;
     }
     host_ = host;
@@ -226,9 +119,8 @@ bool CurlExchange::openRequest(const Text& verb, const Text& objectName, bool se
     if (objectName.empty() || objectName.front() != '/') {
         return false;
     }
-    const std::string url = std::string(secure ? "https://" : "http://") + urlHost(host_) + ":" +
-                            std::to_string(port_) + escapedTarget(objectName);
-    if (!urlParses(url) || curl_easy_setopt(easy_, CURLOPT_URL, url.c_str()) != CURLE_OK) {
+    const std::string url = requestUrl(secure, host_, port_, objectName);
+    if (!curlParsesUrl(url) || curl_easy_setopt(easy_, CURLOPT_URL, url.c_str()) != CURLE_OK) {
         return false;
     }
     verb_ = verb;
@@ -271,7 +163,7 @@ bool CurlExchange::addRequestHeaders(const Text& headerText) {
     bool hasExpect = false;
     for (const Text& line : *lines) {
         const std::string_view name(line.data(), line.find(':'));
-        hasExpect = hasExpect || (name.size() == 6 && startsWithIgnoreCase(name, "expect"));
+        hasExpect = hasExpect || isExpect(name);
         std::string entry = line;
         // curl drops a "Name:" line with nothing after the colon; "Name;" is its way to send it empty.
         if (std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(name.size()) + 1, entry.end(),
@@ -445,12 +337,13 @@ bool CurlExchange::finalBlockComplete() const {
     if (!blockComplete_) {
         return false;
     }
-    const int code = statusCode(block_);
+    const ResponseHead head = parseResponseHead(block_);
+    const int code = head.statusCode;
     if (code >= 100 && code < 200) {
         return false;
     }
     const bool redirect = code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
-    return !(followRedirects_ && redirect && hasLocationLine(block_));
+    return !(followRedirects_ && redirect && head.hasLocationField);
 }
 
 std::size_t CurlExchange::onHeader(char* data, std::size_t size, std::size_t count, void* self) {

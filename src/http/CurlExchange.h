@@ -7,8 +7,9 @@
 
 #include <curl/curl.h>
 
-#include "http/CurlTransport.h"
+#include "http/CancelToken.h"
 #include "http/HttpExchange.h"
+#include "http/TransportOptions.h"
 
 namespace velmora::http {
 

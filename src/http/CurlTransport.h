@@ -4,20 +4,10 @@
 // so nothing (connections, cookies, DNS cache) carries over from one call to the next, and a cancel
 // token can interrupt the wait at once.
 
-#include <string>
-
-#include "http/CancelToken.h"
 #include "http/HttpTransport.h"
+#include "http/TransportOptions.h"
 
 namespace velmora::http {
-
-struct CurlTransportOptions {
-    // When set, cancel() on it stops the exchanges made here and makes later ones fail before sending.
-    CancelToken* cancel = nullptr;
-    // PEM certificates to trust instead of the system store (a private test or portal CA). Peers and
-    // host names are verified either way.
-    std::string trustedCertificatesPem{};
-};
 
 class CurlTransport final : public HttpTransport {
 public:

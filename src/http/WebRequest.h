@@ -7,6 +7,7 @@
 
 #include "http/CancelToken.h"
 #include "http/HttpTransport.h"
+#include "http/RequestError.h"
 #include "text/Text.h"
 
 namespace velmora::http {
@@ -35,6 +36,8 @@ struct WebRequest {
     Text* location = nullptr;             // the response's Location value, when it has one
     Text* message = nullptr;              // failure text ("7xx ...") or "code reason" of the response
     ByteBuffer* responseBytes = nullptr;  // the body exactly as received
+    // The failure whose text message holds, or RequestError::none: callers test this, never the text.
+    RequestError* error = nullptr;
 };
 
 // The response body as GBK text; empty after a failure, whose numbered text goes to message. A body

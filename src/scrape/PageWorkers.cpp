@@ -3,7 +3,6 @@
 #include <string>
 
 #include "scrape/Markers.h"
-#include "text/GbkLiterals.h"
 #include "text/TextBetween.h"
 
 namespace velmora::scrape {
@@ -70,7 +69,7 @@ void parseSourceListPage(const std::shared_ptr<WorkerContext>& context) {
     TextArray labels;
     labels.reserve(addresses.size());
     for (std::size_t i = 1; i <= addresses.size(); ++i) {
-        labels.push_back(Text(gbk::kViewingSource) + std::to_string(i));
+        labels.push_back(Text(markers::kViewingSource) + std::to_string(i));
     }
     appendRows(*context, labels, addresses);
 }

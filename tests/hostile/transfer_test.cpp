@@ -8,7 +8,7 @@
 
 #include "HostileSite.h"
 #include "http/Download.h"
-#include "text/GbkLiterals.h"
+#include "http/ErrorTexts.h"
 
 namespace velmora::hostile {
 namespace {
@@ -93,11 +93,11 @@ TEST(MalformedStatusLine, FailsTheRequestAndShowsNoRow) {
         Text message;
     };
     const Case cases[] = {
-        {"HTTP/1.1 two hundred\r\nContent-Length: 2\r\n\r\nok", Text(gbk::kError712)},
-        {"NOT-HTTP\r\n\r\nok", Text(gbk::kError712)},
-        {"HTTP/1.1\r\n\r\n", Text(gbk::kError712)},
-        {"\r\n\r\n", Text(gbk::kError712)},
-        {"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nok", Text(gbk::kError712)},
+        {"HTTP/1.1 two hundred\r\nContent-Length: 2\r\n\r\nok", Text(http::gbk::kError712)},
+        {"NOT-HTTP\r\n\r\nok", Text(http::gbk::kError712)},
+        {"HTTP/1.1\r\n\r\n", Text(http::gbk::kError712)},
+        {"\r\n\r\n", Text(http::gbk::kError712)},
+        {"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nok", Text(http::gbk::kError712)},
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nok\r\n0\r\n\r\n", "200 OK"},
     };
     for (const Case& c : cases) {
@@ -142,7 +142,7 @@ TEST(RedirectLoop, EndsAtTheRedirectLimit) {
         Text message;
         const Text page = http::webRequest({.address = server.baseUrl() + path, .message = &message});
         EXPECT_TRUE(page.empty());
-        EXPECT_EQ(message, gbk::kError712);
+        EXPECT_EQ(message, http::gbk::kError712);
         EXPECT_LE(requests.load(), 11);
 
         requests = 0;

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "http/ErrorTexts.h"
 #include "http/ScriptedTransport.h"
 #include "http/TestNames.h"
 #include "http/WebRequest.h"
-#include "text/GbkLiterals.h"
 
 namespace velmora::http {
 namespace {
@@ -28,6 +28,7 @@ struct Outputs {
     Text location = "untouched";
     Text message = "untouched";
     ByteBuffer responseBytes{'u'};
+    RequestError error = RequestError::read;
 
     WebRequest request(Text address = "http://example.test/page") {
         return WebRequest{.address = std::move(address),
@@ -36,7 +37,8 @@ struct Outputs {
                           .responseHeaders = &responseHeaders,
                           .location = &location,
                           .message = &message,
-                          .responseBytes = &responseBytes};
+                          .responseBytes = &responseBytes,
+                          .error = &error};
     }
 };
 
@@ -44,21 +46,22 @@ struct FailureCase {
     const char* name;
     Step step;
     std::string_view text;
+    RequestError error;
 };
 
 const FailureCase kFailures[] = {
-    {"platform check 700", Step::available, gbk::kError700},
-    {"session 702", Step::openSession, gbk::kError702},
-    {"connection 703", Step::connect, gbk::kError703},
-    {"request 704", Step::openRequest, gbk::kError704},
-    {"time-outs 705", Step::setTimeouts, gbk::kError705},
-    {"server credentials 707", Step::serverCredentials, gbk::kError707},
-    {"proxy credentials 707", Step::proxyCredentials, gbk::kError707},
-    {"cookie option 708", Step::automaticCookies, gbk::kError708},
-    {"redirect option 709", Step::disableRedirects, gbk::kError709},
-    {"headers 710", Step::addRequestHeaders, gbk::kError710},
-    {"send 711", Step::send, gbk::kError711},
-    {"receive 712", Step::receiveResponse, gbk::kError712},
+    {"platform check 700", Step::available, gbk::kError700, RequestError::platform},
+    {"session 702", Step::openSession, gbk::kError702, RequestError::session},
+    {"connection 703", Step::connect, gbk::kError703, RequestError::connection},
+    {"request 704", Step::openRequest, gbk::kError704, RequestError::request},
+    {"time-outs 705", Step::setTimeouts, gbk::kError705, RequestError::timeouts},
+    {"server credentials 707", Step::serverCredentials, gbk::kError707, RequestError::credentials},
+    {"proxy credentials 707", Step::proxyCredentials, gbk::kError707, RequestError::credentials},
+    {"cookie option 708", Step::automaticCookies, gbk::kError708, RequestError::cookieOption},
+    {"redirect option 709", Step::disableRedirects, gbk::kError709, RequestError::redirectOption},
+    {"headers 710", Step::addRequestHeaders, gbk::kError710, RequestError::headers},
+    {"send 711", Step::send, gbk::kError711, RequestError::send},
+    {"receive 712", Step::receiveResponse, gbk::kError712, RequestError::receive},
 };
 
 class FailingStep : public testing::TestWithParam<FailureCase> {};
@@ -77,6 +80,7 @@ TEST_P(FailingStep, YieldsItsTextAndTheEmptyResultAndTouchesNothingElse) {
 
     EXPECT_EQ(webRequest(request, transport), "");
     EXPECT_EQ(out.message, c.text);
+    EXPECT_EQ(out.error, c.error);
     EXPECT_EQ(out.cookies, "old=1");
     EXPECT_EQ(out.receivedCookies, "untouched");
     EXPECT_EQ(out.responseHeaders, "untouched");
@@ -129,6 +133,7 @@ TEST(WebRequestSteps, FailedReadKeepsTheBytesReadSoFar) {
     Outputs out;
     EXPECT_EQ(webRequest(out.request(), transport), "ab");
     EXPECT_EQ(out.message, "200 OK");
+    EXPECT_EQ(out.error, RequestError::none);
     EXPECT_EQ(out.responseBytes, (ByteBuffer{'a', 'b'}));
 }
 
@@ -137,6 +142,7 @@ TEST(WebRequestSteps, FailedReadThenFailedHeaderQueryLeaves713) {
     Outputs out;
     EXPECT_EQ(webRequest(out.request(), transport), "");
     EXPECT_EQ(out.message, gbk::kError713);
+    EXPECT_EQ(out.error, RequestError::read);
     EXPECT_EQ(out.responseBytes, ByteBuffer{'u'});
     EXPECT_EQ(out.cookies, "old=1");
 }
@@ -147,6 +153,7 @@ TEST(WebRequestSteps, FailedHeaderQueryAloneWritesNothing) {
     Outputs out;
     EXPECT_EQ(webRequest(out.request(), transport), "");
     EXPECT_EQ(out.message, "untouched");
+    EXPECT_EQ(out.error, RequestError::none);
     EXPECT_EQ(out.responseHeaders, "untouched");
     EXPECT_EQ(out.receivedCookies, "untouched");
     EXPECT_EQ(out.cookies, "old=1");
@@ -289,6 +296,7 @@ TEST_P(Response, IsTakenApart) {
     request.cookies = nullptr;
     EXPECT_EQ(webRequest(request, transport), "body");
     EXPECT_EQ(out.message, c.message);
+    EXPECT_EQ(out.error, RequestError::none);
     EXPECT_EQ(out.receivedCookies, c.receivedCookies);
     EXPECT_EQ(out.location, c.location);
     EXPECT_EQ(out.responseBytes, (ByteBuffer{'b', 'o', 'd', 'y'}));

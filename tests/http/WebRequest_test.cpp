@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "http/CurlTransport.h"
+#include "http/ErrorTexts.h"
 #include "http/LoopbackSupport.h"
 #include "http/TestNames.h"
-#include "text/GbkLiterals.h"
 
 namespace velmora::http {
 namespace {

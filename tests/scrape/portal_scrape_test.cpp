@@ -16,12 +16,12 @@
 #include "sample-portal/Portal.h"
 #include "sample-portal/PortalPages.h"
 #include "scrape/HostConfig.h"
+#include "scrape/Markers.h"
 #include "scrape/PageWorkers.h"
 #include "scrape/PortalClient.h"
 #include "scrape/RecordingSinks.h"
 #include "scrape/RollerMenuLoader.h"
 #include "text/CodePage.h"
-#include "text/GbkLiterals.h"
 
 namespace velmora::scrape {
 namespace {
@@ -108,7 +108,7 @@ std::vector<Text> expectedLabels(const CatalogueTitle& title) {
                 labels.push_back(text::utf8ToGbk(title.partNames[static_cast<std::size_t>(i - 1)]));
                 break;
             case Layout::Sources:
-                labels.push_back(Text(gbk::kViewingSource) + std::to_string(i));
+                labels.push_back(Text(markers::kViewingSource) + std::to_string(i));
                 break;
             case Layout::None:
                 break;

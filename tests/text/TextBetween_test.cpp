@@ -11,6 +11,7 @@ namespace velmora::text {
 namespace {
 
 const Text kQuote(gbk::kQuotePlaceholder);
+const Text kViewingSource = "\xB9\xDB\xBF\xB4\xC0\xB4\xD4\xB4";  // 观看来源 in GBK
 
 struct Case {
     const char* name;
@@ -39,13 +40,7 @@ const Case kCases[] = {
     {"missing right marker", "<b>x", "<b>", "</b>", {}, false, ""},
     {"empty text", "", "<b>", "</b>", {}, false, ""},
     {"markers are literal bytes", "a.*b(x)c", ".*b(", ")", {}, false, "x"},
-    {"GBK markers",
-     Text(gbk::kViewingSource) + "[1]\xB9\xDB",
-     Text(gbk::kViewingSource),
-     "\xB9\xDB",
-     {},
-     false,
-     "[1]"},
+    {"GBK markers", kViewingSource + "[1]\xB9\xDB", kViewingSource, "\xB9\xDB", {}, false, "[1]"},
     {"line feeds are ordinary bytes", "<b>a\r\nb</b>", "<b>", "</b>", {}, false, "a\r\nb"},
     {"empty left marker is found at the start", "ab>c", "", ">", {}, false, "ab"},
     // start is a 1-based byte position; below 1 means the first byte.

@@ -10,7 +10,6 @@
 #include "Command.h"
 #include "Console.h"
 #include "ExitCode.h"
-#include "RequestFailure.h"
 #include "WholeNumber.h"
 #include "http/WebRequest.h"
 
@@ -157,15 +156,17 @@ int runFetch(const CommandSpec& spec, const ParsedArguments& args, Console& cons
     Text location;
     Text message;
     ByteBuffer responseBytes;
+    http::RequestError error{};
     request.receivedCookies = &receivedCookies;
     request.responseHeaders = &responseHeaders;
     request.location = &location;
     request.message = &message;
     request.responseBytes = &responseBytes;
+    request.error = &error;
 
     const Text body = http::webRequest(request);
 
-    if (isRequestFailure(message)) {
+    if (error != http::RequestError::none) {
         return console.fail(console.codec().fromGbk(message));
     }
     console.noteText(message);

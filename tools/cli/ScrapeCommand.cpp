@@ -10,7 +10,6 @@
 #include "Console.h"
 #include "ExitCode.h"
 #include "JsonText.h"
-#include "RequestFailure.h"
 #include "http/CancelToken.h"
 #include "http/WebRequest.h"
 #include "scrape/AppState.h"
@@ -97,10 +96,11 @@ int runScrape(const CommandSpec& spec, const ParsedArguments& args, Console& con
     // The request the program's workers make: the address alone, every other parameter at its default.
     services.fetchPage = [run](const Text& page) {
         Text message;
-        Text body = http::webRequest({.address = page, .message = &message}, run->cancel);
+        http::RequestError error{};
+        Text body = http::webRequest({.address = page, .message = &message, .error = &error}, run->cancel);
         std::lock_guard lock(run->mutex);
         ++run->fetches;
-        if (isRequestFailure(message)) {
+        if (error != http::RequestError::none) {
             run->lastFailure = message;
         }
         return body;
