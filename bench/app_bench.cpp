@@ -32,10 +32,9 @@
 #include "app/MainWindow.h"
 #include "app/Program.h"
 #include "app/RollerMenu.h"
-#include "app/web/QtWindowSystem.h"
 #include "sample-portal/Catalogue.h"
 #include "sample-portal/Portal.h"
-#include "scrape/AppState.h"
+#include "scrape/HostConfig.h"
 
 extern char** environ;
 
@@ -245,20 +244,9 @@ BENCHMARK(BM_StartToMenuFilled)
 
 // One program in this process for the search timings, built as runProgram builds it.
 struct InProcessProgram {
-    velmora::app::QtWindowSystem windows;
-    std::shared_ptr<velmora::scrape::AppState> state = std::make_shared<velmora::scrape::AppState>();
-    std::unique_ptr<velmora::app::MainWindow> window;
+    velmora::app::Program program{velmora::scrape::hostConfigFromEnvironment()};
 
-    InProcessProgram() {
-        velmora::scrape::initAppState(*state, windows);
-        window = std::make_unique<velmora::app::MainWindow>(windows, state,
-                                                            velmora::scrape::hostConfigFromEnvironment());
-        window->show();
-    }
-    ~InProcessProgram() {
-        window.reset();
-        velmora::scrape::releaseAppState(*state);
-    }
+    InProcessProgram() { program.window().show(); }
 };
 
 // Made on first use, destroyed by main() while the application object still exists.
@@ -271,7 +259,7 @@ void BM_SearchClickToRows(benchmark::State& state) {
     if (!inProcessProgram()) {
         inProcessProgram() = std::make_unique<InProcessProgram>();
     }
-    velmora::app::MainWindow& window = *inProcessProgram()->window;
+    velmora::app::MainWindow& window = inProcessProgram()->program.window();
     auto* list = control<velmora::app::EpisodeList>(window, "超级列表框1");
     const int rows = expectedRows(kFortyEpisodes);
     // Chromium's renderer for the loader view starts with the first search: not part of the timing.

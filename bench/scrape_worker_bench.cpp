@@ -13,7 +13,8 @@
 #include "sample-portal/Catalogue.h"
 #include "sample-portal/Portal.h"
 #include "sample-portal/PortalPages.h"
-#include "scrape/PageWorkers.h"
+#include "scrape/Sinks.h"
+#include "session/Session.h"
 
 namespace {
 
@@ -64,25 +65,22 @@ private:
 
 void BM_EpisodeWorkerToLastRow(benchmark::State& state) {
     auto sink = std::make_shared<LastRowClock>();
-    auto appState = std::make_shared<velmora::scrape::AppState>();
-    appState->g_pageLinks.replace({seriesAddress()});
-    auto context = velmora::scrape::WorkerContext::create(
-        appState,
-        {.fetchPage =
-             [](const velmora::Text& address) { return velmora::http::webRequest({.address = address}); },
-         .episodes = sink});
+    // The program's session without a window: its page fetch is the workers' webRequest.
+    velmora::session::Session session({});
+    session.attach({.episodes = sink});
+    const std::string address = seriesAddress();
     for (auto _ : state) {
         sink->arm(40);
         const auto start = Clock::now();
-        context->startWorker(velmora::scrape::parseEpisodePage);
+        session.startPageWorkers(address);
         Clock::time_point last;
-        if (!sink->waitForLast(last) || !context->waitIdle(std::chrono::seconds(10))) {
+        if (!sink->waitForLast(last) || !session.waitIdle(std::chrono::seconds(10))) {
             state.SkipWithError("the worker did not list 40 episodes");
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(last - start).count());
     }
-    context->shutDown();
+    session.shutDown();
 }
 BENCHMARK(BM_EpisodeWorkerToLastRow)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -128,13 +126,9 @@ BENCHMARK(BM_CurlFetchFloor)->UseRealTime()->Unit(benchmark::kMicrosecond);
 // ratio the target is about.
 void BM_WorkerBesideFloor(benchmark::State& state) {
     auto sink = std::make_shared<LastRowClock>();
-    auto appState = std::make_shared<velmora::scrape::AppState>();
-    appState->g_pageLinks.replace({seriesAddress()});
-    auto context = velmora::scrape::WorkerContext::create(
-        appState,
-        {.fetchPage =
-             [](const velmora::Text& address) { return velmora::http::webRequest({.address = address}); },
-         .episodes = sink});
+    // The program's session without a window: its page fetch is the workers' webRequest.
+    velmora::session::Session session({});
+    session.attach({.episodes = sink});
     const std::string address = seriesAddress();
     double floorSeconds = 0;
     double requestSeconds = 0;
@@ -151,9 +145,9 @@ void BM_WorkerBesideFloor(benchmark::State& state) {
         requestSeconds += std::chrono::duration<double>(Clock::now() - requestStart).count();
         sink->arm(40);
         const auto start = Clock::now();
-        context->startWorker(velmora::scrape::parseEpisodePage);
+        session.startPageWorkers(address);
         Clock::time_point last;
-        if (!sink->waitForLast(last) || !context->waitIdle(std::chrono::seconds(10))) {
+        if (!sink->waitForLast(last) || !session.waitIdle(std::chrono::seconds(10))) {
             state.SkipWithError("the worker did not list 40 episodes");
             break;
         }
@@ -164,7 +158,7 @@ void BM_WorkerBesideFloor(benchmark::State& state) {
     state.counters["webrequest_us"] = requestSeconds / n * 1e6;
     state.counters["worker_us"] = workerSeconds / n * 1e6;
     state.counters["worker_to_floor"] = floorSeconds > 0 ? workerSeconds / floorSeconds : 0;
-    context->shutDown();
+    session.shutDown();
 }
 BENCHMARK(BM_WorkerBesideFloor)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

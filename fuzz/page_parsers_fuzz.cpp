@@ -76,7 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Text& page = in.field(0);
 
     auto state = std::make_shared<velmora::scrape::AppState>();
-    velmora::scrape::appendEntries(state->g_pageLinks, {kTitleAddress});
     auto sinks = std::make_shared<velmora::fuzz::RecordingSinks>();
     std::atomic<int> fetches{0};
     velmora::scrape::WorkerServices services;
@@ -87,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     services.episodes = sinks;
     const auto context = velmora::scrape::WorkerContext::create(state, std::move(services));
 
-    velmora::scrape::parseEpisodePage(context);
+    velmora::scrape::parseEpisodePage(context, kTitleAddress);
     check(context->waitIdle(std::chrono::seconds(20)), "the worker chain did not end");
     context->shutDown(std::chrono::seconds(1));
 

@@ -16,13 +16,6 @@
 #include "app/web/HtmlView.h"
 #include "app/web/QtWindowSystem.h"
 #include "app/web/WebText.h"
-#include "http/CancelToken.h"
-#include "http/Download.h"
-#include "http/FetchPageText.h"
-#include "http/WebRequest.h"
-#include "scrape/LoaderCompletion.h"
-#include "scrape/RollerMenuLoader.h"
-#include "text/CodePage.h"
 
 namespace velmora::app {
 
@@ -39,17 +32,10 @@ QFont rollerMenuFont() {
     return font;
 }
 
-// How long closing the window waits for running workers after cancelling their transfers.
-constexpr std::chrono::seconds kShutDownWait{1};
-
 }  // namespace
 
-MainWindow::MainWindow(QtWindowSystem& windows, std::shared_ptr<scrape::AppState> state,
-                       scrape::HostConfig hosts)
-    : state_(std::move(state)),
-      hosts_(std::move(hosts)),
-      lines_(hosts_),
-      cancel_(std::make_shared<http::CancelToken>()) {
+MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session)
+    : session_(session), lines_(session.hosts()) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Velmora影视~（单击获取信息，双击播放）"));
     move(50, 50);
@@ -58,16 +44,8 @@ MainWindow::MainWindow(QtWindowSystem& windows, std::shared_ptr<scrape::AppState
 
     episodeSink_ = std::make_shared<QtEpisodeSink>(episodes_);
     menuSink_ = std::make_shared<QtMenuSink>(menu_);
-    scrape::WorkerServices services;
-    services.fetchPage = [cancel = cancel_](const Text& address) {
-        return http::webRequest({.address = address}, *cancel);
-    };
-    services.downloadPoster = [](const Text& address) { return http::download(address); };
-    services.cancelTransfers = [cancel = cancel_] { cancel->cancel(); };
-    services.episodes = episodeSink_;
-    services.menu = menuSink_;
-    services.poster = std::make_shared<QtPosterSink>(poster_);
-    workers_ = scrape::WorkerContext::create(state_, std::move(services));
+    session_.attach(
+        {.episodes = episodeSink_, .menu = menuSink_, .poster = std::make_shared<QtPosterSink>(poster_)});
 
     connect(searchButton_, &QPushButton::clicked, this, &MainWindow::onSearchClicked);
     connect(keywordBox_, &QLineEdit::returnPressed, this, &MainWindow::onSearchClicked);
@@ -146,11 +124,9 @@ void MainWindow::setMessagePrompt(MessagePrompt prompt) {
 void MainWindow::onMainWindowCreated() {
     prefixBox_->setText(lines_.prefix(PlaybackLineTable::kDefaultLine));
     poster_->setDisplayMode(PictureBox::FitKeepAspect);
-    // Synchronous on purpose: the loader below must find both pages stored. fetchPageText is bounded,
-    // so an unreachable portal costs seconds, not the program.
-    state_->g_pageHtml.replace(text::utf8ToGbk(http::fetchPageText(scrape::tvSeriesListAddress(hosts_))));
-    state_->g_animeListHtml.replace(text::utf8ToGbk(http::fetchPageText(scrape::animeListAddress(hosts_))));
-    scrape::startRollerMenuLoader(workers_);
+    // Synchronous on purpose: the loader starts on both pages. The fetches are bounded, so an
+    // unreachable portal costs seconds, not the program.
+    session_.startUp();
 }
 
 void MainWindow::onSearchClicked() {
@@ -165,17 +141,13 @@ void MainWindow::onMenuItemClicked() {
 
 void MainWindow::searchTitle(const Text& title) {
     episodes_->deleteAllRows();
-    searchPending_ = true;
-    loader_->setAddress(scrape::searchAddress(hosts_, title));
+    loader_->setAddress(session_.beginSearch(title).address);
 }
 
 void MainWindow::onLoaderDocumentComplete() {
-    // Only a load a search started: a page that navigates on its own does not run the handler again.
-    if (!searchPending_) {
-        return;
-    }
-    searchPending_ = false;
-    scrape::onLoaderDocumentComplete(workers_, loader_->handle());
+    // The session runs only the completion of a load a search started: a page that navigates on its own
+    // does not run the handler again.
+    session_.completeSearch(loader_->handle());
 }
 
 void MainWindow::onEpisodeDoubleClicked() {
@@ -205,9 +177,7 @@ void MainWindow::onLineLinkPressed() {
 }
 
 void MainWindow::shutDown() {
-    if (workers_) {
-        workers_->shutDown(kShutDownWait);
-    }
+    session_.shutDown();
     if (episodeSink_) {
         episodeSink_->shutDown();
     }

@@ -6,18 +6,13 @@
 
 #include "app/MessagePrompt.h"
 #include "app/PlaybackLineTable.h"
-#include "scrape/AppState.h"
-#include "scrape/HostConfig.h"
 #include "scrape/WorkerContext.h"
+#include "session/Session.h"
 #include "text/Text.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
-namespace velmora::http {
-class CancelToken;
-}
 
 namespace velmora::app {
 
@@ -31,15 +26,16 @@ class QtMenuSink;
 class QtWindowSystem;
 class RollerMenu;
 
-// The program's main window. Controls carry their names as object names ("编辑框1", ...). Its start-up
-// work (line prefix, poster mode, list pages, roller-menu loader) runs at the end of construction, once
-// every control exists.
+// The program's main window: the controls, their handlers and the Qt sinks; the program's steps are the
+// session's. Controls carry their names as object names ("编辑框1", ...). Its start-up work (line
+// prefix, poster mode, list pages, roller-menu loader) runs at the end of construction, once every
+// control exists.
 class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // windows must outlive the window; state must have been through initAppState.
-    MainWindow(QtWindowSystem& windows, std::shared_ptr<scrape::AppState> state, scrape::HostConfig hosts);
+    // windows and session must outlive the window; the window attaches its sinks to the session.
+    MainWindow(QtWindowSystem& windows, session::Session& session);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -51,7 +47,7 @@ public:
     // it no worker touches a control. Runs when the window closes; repeatable.
     void shutDown();
 
-    const std::shared_ptr<scrape::WorkerContext>& workers() const { return workers_; }
+    const std::shared_ptr<scrape::WorkerContext>& workers() const { return session_.workers(); }
 
     // Handlers, run on the UI thread; they read what they need from the controls.
     void onSearchClicked();
@@ -68,8 +64,7 @@ private:
     void onMainWindowCreated();
     void onLoaderDocumentComplete();
 
-    std::shared_ptr<scrape::AppState> state_;
-    scrape::HostConfig hosts_;
+    session::Session& session_;
     PlaybackLineTable lines_;
     MessagePrompt prompt_ = showMessageBox;
 
@@ -84,13 +79,9 @@ private:
     HtmlView* loader_ = nullptr;           // 超文本浏览框1
     RollerMenu* menu_ = nullptr;           // 卷帘式菜单1
 
-    std::shared_ptr<http::CancelToken> cancel_;
     std::shared_ptr<QtEpisodeSink> episodeSink_;
     std::shared_ptr<QtMenuSink> menuSink_;
-    std::shared_ptr<scrape::WorkerContext> workers_;
     QPointer<LineWindow> lineWindow_;
-    // Set by a search, taken by the completion it started: only those run the completion handler.
-    bool searchPending_ = false;
 };
 
 }  // namespace velmora::app

@@ -2,9 +2,33 @@
 
 #include <functional>
 
+#include "app/MainWindow.h"
+#include "app/web/QtWindowSystem.h"
+#include "scrape/HostConfig.h"
+#include "session/Session.h"
+
 namespace velmora::app {
 
-class MainWindow;
+// The program's parts in the order they are built and the reverse order they go: the window system
+// (the page agent and the views use it), the session (AppState before any window exists), the main
+// window (its construction runs the start-up work). Destroying it closes the window first and then
+// runs the shut-down routine, the session's release of AppState. Needs a QApplication; UI thread.
+class Program {
+public:
+    explicit Program(const scrape::HostConfig& hosts);
+    ~Program() = default;
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    MainWindow& window() { return window_; }
+    const MainWindow& window() const { return window_; }
+    session::Session& session() { return session_; }
+
+private:
+    QtWindowSystem windows_;
+    session::Session session_;
+    MainWindow window_;
+};
 
 // The whole program: start-up sequence, message loop, shut-down; returns the exit code, always 0.
 // started, when given, runs once the main window is shown and before the loop starts; benchmarks and

@@ -4,10 +4,19 @@
 
 namespace velmora::scrape {
 
-void onLoaderDocumentComplete(const std::shared_ptr<WorkerContext>& context, page::WindowHandle loaderView) {
-    AppState& state = context->state();
-    if (context->isShutDown() || !state.g_pageAgent) {
-        return;
+namespace {
+
+// The last entry of what this page added, or else the array's last entry from an earlier page.
+Text lastOf(const TextArray& added, const base::Guarded<TextArray>& array) {
+    return added.empty() ? lastEntry(array) : added.back();
+}
+
+}  // namespace
+
+PosterBlock cutToPosterBlock(WorkerContext& context, page::WindowHandle loaderView) {
+    AppState& state = context.state();
+    if (context.isShutDown() || !state.g_pageAgent) {
+        return {};
     }
     page::PageAgent& agent = *state.g_pageAgent;
     agent.bind(loaderView);  // whether a document is held is not examined: the queries then find nothing
@@ -31,14 +40,24 @@ void onLoaderDocumentComplete(const std::shared_ptr<WorkerContext>& context, pag
     agent.getImages(images, widths, heights, imageNames, imageIds, titles);
     appendEntries(state.g_pageImages, images);
 
-    // The last image of the most recent page that had one. Before any page had an image there is
-    // nothing to download: no request for an empty address, and the poster box keeps what it shows.
-    const Text poster = lastEntry(state.g_pageImages);
-    if (!poster.empty()) {
-        context->showPoster(context->downloadPoster(poster));
-    }
+    return {.posterAddress = lastOf(images, state.g_pageImages),
+            .titleAddress = lastOf(links, state.g_pageLinks)};
+}
 
-    context->startWorker(parseEpisodePage);
+void showPoster(WorkerContext& context, const Text& posterAddress) {
+    // Before any page had an image there is nothing to download: no request for an empty address.
+    if (!posterAddress.empty()) {
+        context.showPoster(context.downloadPoster(posterAddress));
+    }
+}
+
+void onLoaderDocumentComplete(const std::shared_ptr<WorkerContext>& context, page::WindowHandle loaderView) {
+    if (context->isShutDown() || !context->state().g_pageAgent) {
+        return;
+    }
+    PosterBlock block = cutToPosterBlock(*context, loaderView);
+    showPoster(*context, block.posterAddress);
+    startPageWorkers(context, std::move(block.titleAddress));
 }
 
 }  // namespace velmora::scrape

@@ -9,18 +9,12 @@ namespace velmora::scrape {
 
 namespace {
 
-// Takes the last link once, fetches it into g_pageHtml, then replaces g_pageHtml by the section between
-// the two markers and returns that section. The worker parses this private copy; g_pageHtml only ever
-// receives whole new values, so no other thread reads text that is being replaced.
-Text fetchSection(WorkerContext& context, const Text& left, const Text& right) {
-    AppState& state = context.state();
-    const Text address = lastEntry(state.g_pageLinks);
-    // An empty g_pageLinks (no search page has had a link yet) is treated like a failed request: no
-    // request for an empty address, an empty page, and the chain goes on as it would after a failure.
-    Text page = address.empty() ? Text() : context.fetchPage(address);
+// Fetches address and cuts out the section between the two markers. The worker parses this private
+// copy; g_pageHtml receives it as a whole new value, so no other thread reads text being replaced.
+Text fetchSection(WorkerContext& context, const Text& address, const Text& left, const Text& right) {
+    const Text page = address.empty() ? Text() : context.fetchPage(address);
     Text section = text::textBetween(page, left, right);
-    state.g_pageHtml.replace(std::move(page));
-    state.g_pageHtml.replace(section);
+    context.state().g_pageHtml.replace(section);
     return section;
 }
 
@@ -35,34 +29,56 @@ void appendRows(WorkerContext& context, const TextArray& labels, const TextArray
     }
 }
 
+// Starts next on the same address, on a new thread.
+void startNext(const std::shared_ptr<WorkerContext>& context, const Text& address,
+               void (*next)(const std::shared_ptr<WorkerContext>&, const Text&)) {
+    context->startWorker(
+        [address, next](const std::shared_ptr<WorkerContext>& self) { next(self, address); });
+}
+
 }  // namespace
 
-void parseEpisodePage(const std::shared_ptr<WorkerContext>& context) {
-    const Text section = fetchSection(*context, markers::kEpisodeSectionLeft, markers::kEpisodeSectionRight);
+std::int32_t startPageWorkers(const std::shared_ptr<WorkerContext>& context, Text address) {
+    return context->startWorker([address = std::move(address)](const std::shared_ptr<WorkerContext>& self) {
+        parseEpisodePage(self, address);
+    });
+}
+
+std::int32_t startPageWorkers(const std::shared_ptr<WorkerContext>& context) {
+    return context->startWorker([](const std::shared_ptr<WorkerContext>& self) {
+        parseEpisodePage(self, lastEntry(self->state().g_pageLinks));
+    });
+}
+
+void parseEpisodePage(const std::shared_ptr<WorkerContext>& context, const Text& address) {
+    const Text section =
+        fetchSection(*context, address, markers::kEpisodeSectionLeft, markers::kEpisodeSectionRight);
     TextArray numbers;
     TextArray addresses;
     text::allTextsBetween(section, markers::kEpisodeNumberLeft, markers::kEpisodeNumberRight, numbers);
     text::allTextsBetween(section, markers::kEpisodeAddressLeft, markers::kEpisodeAddressRight, addresses);
     appendRows(*context, numbers, addresses);
     if (numbers.empty()) {
-        context->startWorker(parseTileListPage);
+        startNext(context, address, parseTileListPage);
     }
 }
 
-void parseTileListPage(const std::shared_ptr<WorkerContext>& context) {
-    const Text section = fetchSection(*context, markers::kTileSectionLeft, markers::kTileSectionRight);
+void parseTileListPage(const std::shared_ptr<WorkerContext>& context, const Text& address) {
+    const Text section =
+        fetchSection(*context, address, markers::kTileSectionLeft, markers::kTileSectionRight);
     TextArray titles;
     TextArray addresses;
     text::allTextsBetween(section, markers::kTileTitleLeft, markers::kTileTitleRight, titles);
     text::allTextsBetween(section, markers::kTileAddressLeft, markers::kTileAddressRight, addresses);
     appendRows(*context, titles, addresses);
     if (titles.empty()) {
-        context->startWorker(parseSourceListPage);
+        startNext(context, address, parseSourceListPage);
     }
 }
 
-void parseSourceListPage(const std::shared_ptr<WorkerContext>& context) {
-    const Text section = fetchSection(*context, markers::kSourceSectionLeft, markers::kSourceSectionRight);
+void parseSourceListPage(const std::shared_ptr<WorkerContext>& context, const Text& address) {
+    const Text section =
+        fetchSection(*context, address, markers::kSourceSectionLeft, markers::kSourceSectionRight);
     TextArray addresses;
     text::allTextsBetween(section, markers::kSourceAddressLeft, markers::kSourceAddressRight, addresses);
     // Every address makes one row, labelled by its position whatever the site is called.

@@ -10,20 +10,25 @@ namespace {
 void addGroup(WorkerContext& context, const Text& page, int group) {
     TextArray titles;
     text::allTextsBetween(page, markers::kMenuTitleLeft, markers::kMenuTitleRight, titles);
-    context.state().g_menuTitles.replace(titles);
     const std::size_t count = titles.size();
     for (std::size_t i = 0; i < count; ++i) {
         context.addMenuItem(titles[i], group);
     }
+    // Kept as AppState's record of the page just worked on; the items above came from the local array.
+    context.state().g_menuTitles.replace(std::move(titles));
 }
 
 }  // namespace
 
+void startRollerMenuLoader(const std::shared_ptr<WorkerContext>& context, Text tvSeriesPage, Text animePage) {
+    context->state().g_menuThread = context->startWorker(
+        [tvSeriesPage = std::move(tvSeriesPage), animePage = std::move(animePage)](
+            const std::shared_ptr<WorkerContext>& self) { loadRollerMenu(self, tvSeriesPage, animePage); });
+}
+
 void startRollerMenuLoader(const std::shared_ptr<WorkerContext>& context) {
     AppState& state = context->state();
-    state.g_menuThread = context->startWorker(
-        [tvSeriesPage = state.g_pageHtml.copy(), animePage = state.g_animeListHtml.copy()](
-            const std::shared_ptr<WorkerContext>& self) { loadRollerMenu(self, tvSeriesPage, animePage); });
+    startRollerMenuLoader(context, state.g_pageHtml.copy(), state.g_animeListHtml.copy());
 }
 
 void loadRollerMenu(const std::shared_ptr<WorkerContext>& context, const Text& tvSeriesPage,

@@ -57,48 +57,44 @@ scrape::HostConfig unreachableHosts() {
     return hosts;
 }
 
-AppHarness::AppHarness(const scrape::HostConfig& hosts) : state_(std::make_shared<scrape::AppState>()) {
-    scrape::initAppState(*state_, windows_);
-    window_ = std::make_unique<MainWindow>(windows_, state_, hosts);
-    window_->setMessagePrompt([this](const QString& text) { messages_.append(text); });
-    window_->show();
-    if (!QTest::qWaitForWindowExposed(window_.get())) {
+AppHarness::AppHarness(const scrape::HostConfig& hosts) : program_(hosts) {
+    window().setMessagePrompt([this](const QString& text) { messages_.append(text); });
+    window().show();
+    if (!QTest::qWaitForWindowExposed(&window())) {
         qWarning("main window not exposed");
     }
 }
 
 AppHarness::~AppHarness() {
-    window_->close();
-    window_.reset();
-    scrape::releaseAppState(*state_);
+    window().close();
 }
 
 QLineEdit* AppHarness::keywordBox() const {
-    return named<QLineEdit>(*window_, "编辑框1");
+    return named<QLineEdit>(window(), "编辑框1");
 }
 QLineEdit* AppHarness::prefixBox() const {
-    return named<QLineEdit>(*window_, "编辑框2");
+    return named<QLineEdit>(window(), "编辑框2");
 }
 QPushButton* AppHarness::searchButton() const {
-    return named<QPushButton>(*window_, "按钮1");
+    return named<QPushButton>(window(), "按钮1");
 }
 HyperlinkLabel* AppHarness::lineLink() const {
-    return named<HyperlinkLabel>(*window_, "超级链接框1");
+    return named<HyperlinkLabel>(window(), "超级链接框1");
 }
 EpisodeList* AppHarness::episodes() const {
-    return named<EpisodeList>(*window_, "超级列表框1");
+    return named<EpisodeList>(window(), "超级列表框1");
 }
 PictureBox* AppHarness::poster() const {
-    return named<PictureBox>(*window_, "图片框1");
+    return named<PictureBox>(window(), "图片框1");
 }
 HtmlView* AppHarness::player() const {
-    return named<HtmlView>(*window_, "超文本浏览框2");
+    return named<HtmlView>(window(), "超文本浏览框2");
 }
 HtmlView* AppHarness::loader() const {
-    return named<HtmlView>(*window_, "超文本浏览框1");
+    return named<HtmlView>(window(), "超文本浏览框1");
 }
 RollerMenu* AppHarness::menu() const {
-    return named<RollerMenu>(*window_, "卷帘式菜单1");
+    return named<RollerMenu>(window(), "卷帘式菜单1");
 }
 
 void AppHarness::typeAndSearch(const QString& keyword) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The program as runProgram builds it (window system, AppState, MainWindow, shown), against hosts of
-// the test's choosing, plus a sample portal on ephemeral loopback ports.
+// The program as runProgram builds it (app::Program, shown), against hosts of the test's choosing, plus
+// a sample portal on ephemeral loopback ports.
 
 #include <QString>
 #include <QStringList>
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/MainWindow.h"
-#include "app/web/QtWindowSystem.h"
+#include "app/Program.h"
 #include "sample-portal/Catalogue.h"
 #include "sample-portal/Portal.h"
 #include "scrape/AppState.h"
@@ -53,13 +53,14 @@ scrape::HostConfig unreachableHosts();
 class AppHarness {
 public:
     explicit AppHarness(const scrape::HostConfig& hosts);
-    // Closes the window as the user would, destroys it, then runs the shut-down routine.
+    // Closes the window as the user would; the program then destroys it and runs the shut-down routine.
     ~AppHarness();
     AppHarness(const AppHarness&) = delete;
     AppHarness& operator=(const AppHarness&) = delete;
 
-    MainWindow& window() { return *window_; }
-    scrape::AppState& state() { return *state_; }
+    MainWindow& window() { return program_.window(); }
+    const MainWindow& window() const { return program_.window(); }
+    scrape::AppState& state() { return program_.session().state(); }
     // Messages the window showed through its prompt, in order.
     const QStringList& messages() const { return messages_; }
 
@@ -88,9 +89,7 @@ public:
     QStringList addresses() const;
 
 private:
-    QtWindowSystem windows_;
-    std::shared_ptr<scrape::AppState> state_;
-    std::unique_ptr<MainWindow> window_;
+    Program program_;
     QStringList messages_;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// A misbehaving portal on loopback and the scraping side wired the way the app wires it: page fetches
-// through webRequest with a shut-down token, rows and menu items recorded. Each test serves the title
+// A misbehaving portal on loopback and the program's session without a window: page fetches through
+// webRequest with the session's shut-down token, rows and menu items recorded. Each test serves the title
 // page it needs and reads what the user would see: the rows, the menu items, nothing else.
 
 #include <atomic>
@@ -16,13 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "http/CancelToken.h"
-#include "http/WebRequest.h"
 #include "loopback/LoopbackServer.h"
-#include "scrape/AppState.h"
-#include "scrape/PageWorkers.h"
 #include "scrape/Sinks.h"
-#include "scrape/WorkerContext.h"
+#include "session/Session.h"
 #include "text/CodePage.h"
 
 namespace velmora::hostile {
@@ -54,39 +50,25 @@ private:
     std::vector<std::pair<Text, int>> items_;
 };
 
-// The worker side of one search: the title address as the last link, then the chain of page workers.
+// The worker side of one search, through the session: the page-worker chain on a title address.
 class SearchRun {
 public:
-    SearchRun() {
-        auto state = std::make_shared<scrape::AppState>();
-        scrape::WorkerServices services;
-        services.fetchPage = [cancel = cancel_](const Text& address) {
-            return http::webRequest({.address = address}, *cancel);
-        };
-        services.cancelTransfers = [cancel = cancel_] { cancel->cancel(); };
-        services.episodes = sinks_;
-        services.menu = sinks_;
-        context_ = scrape::WorkerContext::create(std::move(state), std::move(services));
-    }
-    ~SearchRun() { context_->shutDown(std::chrono::seconds(5)); }
+    SearchRun() { session_.attach({.episodes = sinks_, .menu = sinks_}); }
+    ~SearchRun() { session_.shutDown(std::chrono::seconds(5)); }
     SearchRun(const SearchRun&) = delete;
     SearchRun& operator=(const SearchRun&) = delete;
 
     // Starts the chain on titleAddress as the app does after a completed search page.
-    void start(const Text& titleAddress) {
-        scrape::appendEntries(context_->state().g_pageLinks, {titleAddress});
-        context_->startWorker(scrape::parseEpisodePage);
-    }
+    void start(const Text& titleAddress) { session_.startPageWorkers(titleAddress); }
     // True once every worker of the chain has ended.
-    bool finished(std::chrono::milliseconds deadline) { return context_->waitIdle(deadline); }
+    bool finished(std::chrono::milliseconds deadline) { return session_.waitIdle(deadline); }
 
-    scrape::WorkerContext& context() { return *context_; }
+    session::Session& session() { return session_; }
     const RecordingSinks& sinks() const { return *sinks_; }
 
 private:
-    std::shared_ptr<http::CancelToken> cancel_ = std::make_shared<http::CancelToken>();
     std::shared_ptr<RecordingSinks> sinks_ = std::make_shared<RecordingSinks>();
-    std::shared_ptr<scrape::WorkerContext> context_;
+    session::Session session_{{}};
 };
 
 // Counts what a handler did and lets the test wait for it with a deadline.

@@ -6,6 +6,7 @@
 
 #include "HostileSite.h"
 #include "http/LoopbackSupport.h"
+#include "http/WebRequest.h"
 
 namespace velmora::hostile {
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "HostileSite.h"
-#include "http/FetchPageText.h"
 #include "scrape/RollerMenuLoader.h"
+#include "session/ListPages.h"
 
 namespace velmora::hostile {
 namespace {
@@ -68,11 +68,8 @@ TEST(HugeListPage, TenThousandTitlesReachTheMenuInOrder) {
         connection.respond({.status = 200, .reason = "OK", .headers = {}, .body = page});
     });
     SearchRun run;
-    auto& state = run.context().state();
-    state.g_pageHtml.replace(text::utf8ToGbk(http::fetchPageText(server.baseUrl() + "/dianshi/list.php")));
-    state.g_animeListHtml.replace(text::utf8ToGbk(http::fetchPageText(server.baseUrl() + "/dongman/list")));
-    std::shared_ptr<scrape::WorkerContext> context = run.context().shared_from_this();
-    scrape::startRollerMenuLoader(context);
+    run.session().startRollerMenu(
+        session::fetchListPages(server.baseUrl() + "/dianshi/list.php", server.baseUrl() + "/dongman/list"));
     ASSERT_TRUE(run.finished(60s));
 
     const auto items = run.sinks().items();

@@ -9,6 +9,7 @@
 #include "HostileSite.h"
 #include "http/Download.h"
 #include "http/ErrorTexts.h"
+#include "http/WebRequest.h"
 
 namespace velmora::hostile {
 namespace {
@@ -30,7 +31,7 @@ TEST(TricklingServer, ClosingTheWindowEndsTheWaitingWorkerAtOnce) {
     run.start(server.baseUrl() + "/title/1.html");
     ASSERT_TRUE(sent.waitFor(2, 10s));  // the worker is inside the transfer
 
-    EXPECT_TRUE(run.context().shutDown(2s));
+    EXPECT_TRUE(run.session().shutDown(2s));
     EXPECT_TRUE(run.sinks().rows().empty());
 }
 

@@ -36,7 +36,7 @@ protected:
 
     // Runs a whole chain from its first worker, the way a completed search page starts it.
     void runChain() {
-        context_->startWorker(parseEpisodePage);
+        startPageWorkers(context_);
         ASSERT_TRUE(context_->waitIdle(10s));
     }
 

@@ -136,7 +136,7 @@ TEST_F(PortalScrapeTest, EveryCatalogueTitleFillsTheListThroughTheChain) {
         const std::size_t before = portal_->requestCount(portal::titlePath(title));
         const std::size_t rowsBefore = sinks_->rows().size();
         state_->g_pageLinks.with([&](TextArray& links) { links.push_back(titleAddress(title)); });
-        context_->startWorker(parseEpisodePage);
+        startPageWorkers(context_);
         ASSERT_TRUE(context_->waitIdle(20s));
 
         const std::vector<Row> all = sinks_->rows();
@@ -175,10 +175,10 @@ TEST_F(PortalScrapeTest, TwoChainsAtOnceEachListTheirOwnTitle) {
     const CatalogueTitle& series = *portal::findTitleById("qingshixiang");
     const CatalogueTitle& tiles = *portal::findTitleById("bailu");
     state_->g_pageLinks.with([&](TextArray& links) { links.push_back(titleAddress(series)); });
-    context_->startWorker(parseEpisodePage);
+    startPageWorkers(context_);
     ASSERT_TRUE(waitForFetchOf(titleAddress(series)));
     state_->g_pageLinks.with([&](TextArray& links) { links.push_back(titleAddress(tiles)); });
-    context_->startWorker(parseEpisodePage);
+    startPageWorkers(context_);
     ASSERT_TRUE(context_->waitIdle(20s));
 
     for (const CatalogueTitle* title : {&series, &tiles}) {
@@ -199,9 +199,9 @@ TEST_F(PortalScrapeTest, RollerMenuLoadRacingASearch) {
     state_->g_animeListHtml.replace(text::utf8ToGbk(http::fetchPageText(animeListAddress(config_))));
     const CatalogueTitle& title = *portal::findTitleById("xingsha");
     state_->g_pageLinks.with([&](TextArray& links) { links.push_back(titleAddress(title)); });
-    context_->startWorker(parseEpisodePage);
+    startPageWorkers(context_);
     startRollerMenuLoader(context_);
-    context_->startWorker(parseEpisodePage);
+    startPageWorkers(context_);
     ASSERT_TRUE(context_->waitIdle(20s));
 
     std::vector<Text> tvSeries;
@@ -226,7 +226,7 @@ TEST_F(PortalScrapeTest, ShutDownCancelsARequestToASilentServer) {
         released.wait_for(30s);
     });
     state_->g_pageLinks.replace({silent.baseUrl() + "/tv/slow.html"});
-    context_->startWorker(parseEpisodePage);
+    startPageWorkers(context_);
     ASSERT_EQ(arrived.get_future().wait_for(10s), std::future_status::ready);
 
     EXPECT_TRUE(context_->shutDown(1s));

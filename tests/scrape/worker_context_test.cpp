@@ -65,7 +65,7 @@ TEST(WorkerContextTest, ShutDownCancelsABlockedFetchAndWaitsForItsWorker) {
                                               fetch->release();
                                           },
                                       .episodes = sinks});
-    context->startWorker(parseEpisodePage);
+    startPageWorkers(context);
     ASSERT_TRUE(fetch->waitForCall());
 
     EXPECT_TRUE(context->shutDown(5s));
@@ -73,7 +73,7 @@ TEST(WorkerContextTest, ShutDownCancelsABlockedFetchAndWaitsForItsWorker) {
     // The cancelled fetch came back empty; the chain did not go on to the next layout.
     EXPECT_EQ(fetch->calls(), 1);
     EXPECT_TRUE(sinks->rows().empty());
-    EXPECT_EQ(context->startWorker(parseEpisodePage), 0);
+    EXPECT_EQ(startPageWorkers(context), 0);
     EXPECT_TRUE(context->shutDown(5s));
     EXPECT_EQ(cancels, 1);
 }
@@ -87,7 +87,7 @@ TEST(WorkerContextTest, SinksAreInertOnceShutDownHasReturned) {
     state->g_pageLinks.replace({"http://portal.test/a.html"});
     auto context = WorkerContext::create(
         state, {.fetchPage = [fetch](const Text& a) { return fetch->fetch(a); }, .episodes = sinks});
-    context->startWorker(parseEpisodePage);
+    startPageWorkers(context);
     ASSERT_TRUE(fetch->waitForCall());
 
     EXPECT_FALSE(context->shutDown(20ms));
@@ -120,7 +120,7 @@ TEST(WorkerContextTest, AWorkerKeepsItsContextAliveAfterTheAppLetGo) {
     auto context =
         WorkerContext::create(state, {.fetchPage = [fetch](const Text& a) { return fetch->fetch(a); },
                                       .episodes = std::make_shared<DestructionSignal>(std::move(destroyed))});
-    context->startWorker(parseEpisodePage);
+    startPageWorkers(context);
     ASSERT_TRUE(fetch->waitForCall());
     EXPECT_FALSE(context->shutDown(0ms));
     context.reset();

@@ -1,4 +1,4 @@
-// menu: the start-up fetch of the two list pages and the roller-menu loader, with a sink that collects.
+// menu: the session's start-up (the two list pages and the roller-menu loader), with a sink that collects.
 
 #include <array>
 #include <chrono>
@@ -12,12 +12,10 @@
 #include "Console.h"
 #include "ExitCode.h"
 #include "JsonText.h"
-#include "http/FetchPageText.h"
-#include "scrape/AppState.h"
 #include "scrape/HostConfig.h"
 #include "scrape/RollerMenuLoader.h"
-#include "scrape/WorkerContext.h"
-#include "text/CodePage.h"
+#include "session/ListPages.h"
+#include "session/Session.h"
 
 namespace velmora::cli {
 
@@ -73,21 +71,15 @@ int runMenu(const CommandSpec& spec, const ParsedArguments& args, Console& conso
         animeAddress = std::move(*anime);
     }
 
-    // As at start-up: both pages fetched one after the other, converted from UTF-8, stored; then the
-    // loader starts.
-    auto state = std::make_shared<scrape::AppState>();
-    state->g_pageHtml.replace(text::utf8ToGbk(http::fetchPageText(tvAddress)));
-    state->g_animeListHtml.replace(text::utf8ToGbk(http::fetchPageText(animeAddress)));
-    const bool tvEmpty = state->g_pageHtml.copy().empty();
-    const bool animeEmpty = state->g_animeListHtml.copy().empty();
-
+    // As at start-up: both pages fetched one after the other and converted, then the loader on them.
+    const session::ListPages pages = session::fetchListPages(tvAddress, animeAddress);
+    const std::array<bool, 2> pageEmpty = {pages.tvSeries.empty(), pages.anime.empty()};
     auto items = std::make_shared<MenuItems>();
-    scrape::WorkerServices services;
-    services.menu = std::make_shared<CollectingMenuSink>(items);
-    auto context = scrape::WorkerContext::create(state, std::move(services));
-    scrape::startRollerMenuLoader(context);
-    if (!context->waitIdle(kLoaderDeadline)) {
-        context->shutDown();
+    session::Session session({});
+    session.attach({.menu = std::make_shared<CollectingMenuSink>(items)});
+    session.startRollerMenu(pages);
+    if (!session.waitIdle(kLoaderDeadline)) {
+        session.shutDown();
         return console.fail("the roller-menu loader did not finish");
     }
 
@@ -110,7 +102,6 @@ int runMenu(const CommandSpec& spec, const ParsedArguments& args, Console& conso
             }
         }
     }
-    const std::array<bool, 2> pageEmpty = {tvEmpty, animeEmpty};
     const std::array<const Text*, 2> addresses = {&tvAddress, &animeAddress};
     for (std::size_t g = 0; g < items->groups.size(); ++g) {
         if (items->groups[g].empty()) {

@@ -1,4 +1,4 @@
-// scrape: the program's page-worker chain on one title page, with sinks that print.
+// scrape: the session's page-worker chain on one title page, with sinks that print.
 
 #include <chrono>
 #include <memory>
@@ -12,9 +12,8 @@
 #include "JsonText.h"
 #include "http/CancelToken.h"
 #include "http/WebRequest.h"
-#include "scrape/AppState.h"
-#include "scrape/PageWorkers.h"
-#include "scrape/WorkerContext.h"
+#include "scrape/Sinks.h"
+#include "session/Session.h"
 
 namespace velmora::cli {
 
@@ -27,7 +26,6 @@ constexpr std::chrono::minutes kChainDeadline{5};
 // What the workers report back, shared with them: a worker that outlives an abandoned run still finds it.
 struct ScrapeRun {
     std::mutex mutex;
-    http::CancelToken cancel;
     int fetches = 0;
     Text lastFailure;  // the numbered text of the most recent failed fetch
     struct Row {
@@ -88,16 +86,11 @@ int runScrape(const CommandSpec& spec, const ParsedArguments& args, Console& con
     const bool json = args.has("json");
     auto run = std::make_shared<ScrapeRun>();
 
-    // The state a completed search page leaves behind: its link as the last entry of g_pageLinks.
-    auto state = std::make_shared<scrape::AppState>();
-    scrape::appendEntries(state->g_pageLinks, {*address});
-
-    scrape::WorkerServices services;
     // The request the program's workers make: the address alone, every other parameter at its default.
-    services.fetchPage = [run](const Text& page) {
+    const auto fetchPage = [run](const Text& page, http::CancelToken& cancel) {
         Text message;
         http::RequestError error{};
-        Text body = http::webRequest({.address = page, .message = &message, .error = &error}, run->cancel);
+        Text body = http::webRequest({.address = page, .message = &message, .error = &error}, cancel);
         std::lock_guard lock(run->mutex);
         ++run->fetches;
         if (error != http::RequestError::none) {
@@ -105,13 +98,11 @@ int runScrape(const CommandSpec& spec, const ParsedArguments& args, Console& con
         }
         return body;
     };
-    services.cancelTransfers = [run] { run->cancel.cancel(); };
-    services.episodes = std::make_shared<PrintingEpisodeSink>(run, console, json);
-    auto context = scrape::WorkerContext::create(state, std::move(services));
-
-    context->startWorker(scrape::parseEpisodePage);
-    if (!context->waitIdle(kChainDeadline)) {
-        context->shutDown();
+    session::Session session({.network = {.fetchPage = fetchPage}});
+    session.attach({.episodes = std::make_shared<PrintingEpisodeSink>(run, console, json)});
+    session.startPageWorkers(*address);
+    if (!session.waitIdle(kChainDeadline)) {
+        session.shutDown();
         return console.fail("the workers did not finish within " +
                             std::to_string(std::chrono::seconds(kChainDeadline).count()) + " seconds");
     }

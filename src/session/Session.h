@@ -1,0 +1,114 @@
+#pragma once
+
+// The program, put together once for every front end: the window, the command-line tool, the tests and
+// the benchmarks. A session owns AppState, the shut-down token every transfer listens to, the workers'
+// context and the host configuration, and offers the program's steps:
+//   start-up  fetchListPages (blocking, any thread), then startRollerMenu (UI thread)
+//   search    beginSearch (UI thread: the loader view's address), then completeSearch when the loader
+//             view has loaded it: poster block, poster, page-worker chain
+//   shut-down shutDown (UI thread: cancel, silence the sinks, bounded wait), then the destructor
+//             releases AppState
+// Plain C++: the front end supplies the sinks and, for the page agent, the window-system port.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "http/CancelToken.h"
+#include "page/Ports.h"
+#include "scrape/AppState.h"
+#include "scrape/HostConfig.h"
+#include "scrape/Sinks.h"
+#include "scrape/WorkerContext.h"
+#include "session/ListPages.h"
+#include "text/Text.h"
+
+namespace velmora::session {
+
+// How long a shut-down waits for running workers after cancelling their transfers.
+inline constexpr std::chrono::seconds kShutDownWait{1};
+
+// The session's way to the network. Left empty, each is the program's own: webRequest with the address
+// alone and the session's token, and the blocking poster download. A tool or a test sets one to watch
+// or replace it; either is called on worker threads or the UI thread as WorkerServices says.
+struct Network {
+    std::function<Text(const Text& address, http::CancelToken& cancel)> fetchPage{};
+    std::function<ByteBuffer(const Text& address)> downloadPoster{};
+};
+
+struct SessionOptions {
+    scrape::HostConfig hosts{};
+    // The page agent's port; it must outlive the session. Without one there is no page agent, and a
+    // completed search page finds nothing (tools and tests that start the page workers directly).
+    page::WindowSystem* windows = nullptr;
+    Network network{};
+};
+
+// Where the workers' results go; see scrape/Sinks.h for the threads each is called on. Any may be null.
+struct Sinks {
+    std::shared_ptr<scrape::EpisodeSink> episodes{};
+    std::shared_ptr<scrape::MenuSink> menu{};
+    std::shared_ptr<scrape::PosterSink> poster{};
+};
+
+// One search: a number (from 1; a later search has a larger one) and the loader view's address.
+struct Search {
+    std::uint64_t id = 0;
+    Text address{};
+};
+
+class Session {
+public:
+    // Builds AppState (with the page agent when a window system is given). Runs before any window exists.
+    explicit Session(SessionOptions options);
+    // Shuts down if that has not happened yet, then releases AppState; a worker that outlived the
+    // shut-down reads empty values from then on, never freed ones.
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Connects the front end's sinks and creates the workers' context. Once, before any step below.
+    void attach(Sinks sinks);
+
+    const scrape::HostConfig& hosts() const { return hosts_; }
+    scrape::AppState& state() { return *state_; }
+    // Null until attach.
+    const std::shared_ptr<scrape::WorkerContext>& workers() const { return workers_; }
+
+    // Start-up. fetchListPages reads the main site's two list pages (blocking, bounded, any thread);
+    // startRollerMenu stores them in AppState and starts the roller-menu loader on them (once, on the UI
+    // thread). startUp does both on the calling thread, one after the other.
+    ListPages fetchListPages() const;
+    void startRollerMenu(ListPages pages);
+    void startUp();
+
+    // Search. beginSearch numbers a new search and gives the address to point the loader view at; the
+    // next completeSearch is that search's. completeSearch runs on the UI thread when the loader view has
+    // finished a document: only once per search, so a document the page loads by itself, or the rewrite
+    // of the poster block, runs nothing. Returns whether it ran.
+    Search beginSearch(const Text& title);
+    bool completeSearch(page::WindowHandle loaderView);
+    // The most recent search's number; 0 before the first.
+    std::uint64_t currentSearch() const { return lastSearch_; }
+
+    // The page-worker chain on a title page, as a completed search page starts it.
+    void startPageWorkers(const Text& titleAddress);
+
+    // Waits at most timeout until no worker runs; true when none runs.
+    bool waitIdle(std::chrono::milliseconds timeout);
+    // No new workers, transfers cancelled, sinks silent, then waits at most timeout for running workers.
+    // Returns whether every worker left in time. Repeatable; not from a worker.
+    bool shutDown(std::chrono::milliseconds timeout = kShutDownWait);
+
+private:
+    const scrape::HostConfig hosts_;
+    Network network_;
+    const std::shared_ptr<http::CancelToken> cancel_ = std::make_shared<http::CancelToken>();
+    const std::shared_ptr<scrape::AppState> state_ = std::make_shared<scrape::AppState>();
+    std::shared_ptr<scrape::WorkerContext> workers_;
+    std::uint64_t lastSearch_ = 0;
+    bool searchPending_ = false;
+};
+
+}  // namespace velmora::session
