@@ -1,9 +1,9 @@
 #include "http/CurlExchange.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
+#include "base/AsciiText.h"
 #include "http/CurlOptions.h"
 #include "http/CurlUrl.h"
 #include "http/RequestHeaders.h"
@@ -45,12 +45,6 @@ namespace velmora::http {
 // cancel in flight ends the transfer like a time-out at the point it reached.
 
 namespace {
-
-bool isExpect(std::string_view name) {
-    return name.size() == 6 && std::equal(name.begin(), name.end(), "expect", [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
-}
 
 constexpr curl_off_t kMaxReserve = 64 * 1024 * 1024;
 
@@ -163,7 +157,7 @@ bool CurlExchange::addRequestHeaders(const Text& headerText) {
     bool hasExpect = false;
     for (const Text& line : *lines) {
         const std::string_view name(line.data(), line.find(':'));
-        hasExpect = hasExpect || isExpect(name);
+        hasExpect = hasExpect || base::equalsIgnoreCase(name, "expect");
         std::string entry = line;
         // curl drops a "Name:" line with nothing after the colon; "Name;" is its way to send it empty.
         if (std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(name.size()) + 1, entry.end(),

@@ -1,24 +1,18 @@
 #include "http/CurlUrl.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <curl/curl.h>
 
+#include "base/AsciiText.h"
+#include "base/HostPort.h"
 #include "text/CodePage.h"
 
 namespace velmora::http {
 
+using base::startsWithIgnoreCase;
+
 namespace {
-
-char lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
-                                                      [](char a, char b) { return lower(a) == lower(b); });
-}
 
 bool isAscii(const Text& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -68,9 +62,8 @@ std::optional<std::string> curlProxyUrl(std::string_view name) {
         return std::nullopt;
     }
     std::string url = "http://" + std::string(name);
-    const std::size_t bracket = name.rfind(']');
-    const std::size_t colon = name.rfind(':');
-    if (colon == std::string_view::npos || (bracket != std::string_view::npos && colon < bracket)) {
+    const auto parts = base::splitHostAndPort(name);
+    if (parts && !parts->hasPort) {
         url += ":80";
     }
     return url;

@@ -1,17 +1,14 @@
 #include "http/FetchPageText.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "base/AsciiText.h"
 #include "http/BlockingGet.h"
 
 namespace velmora::http {
 
 Text normalizedPageAddress(const Text& address) {
-    Text prefix = address.substr(0, 7);
-    std::transform(prefix.begin(), prefix.end(), prefix.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    return prefix == "http://" ? address : "http://" + address;
+    return base::startsWithIgnoreCase(address, "http://") ? address : "http://" + address;
 }
 
 Text fetchPageText(const Text& address) {

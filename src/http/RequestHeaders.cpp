@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string_view>
 
+#include "base/AsciiText.h"
+
 namespace velmora::http {
+
+using base::containsIgnoreCase;
+using base::equalsIgnoreCase;
+using base::trimmed;
 
 namespace {
 
@@ -25,30 +30,6 @@ constexpr std::array<DefaultLine, 6> kDefaultLines{{
     {"Content-Type:", false, "Content-Type: application/x-www-form-urlencoded"},
     {"Cache-Control: ", true, "Cache-Control: no-cache"},
 }};
-
-char lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool containsIgnoreCase(std::string_view text, std::string_view probe) {
-    return std::search(text.begin(), text.end(), probe.begin(), probe.end(),
-                       [](char a, char b) { return lower(a) == lower(b); }) != text.end();
-}
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
 
 }  // namespace
 

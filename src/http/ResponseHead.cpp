@@ -1,22 +1,15 @@
 #include "http/ResponseHead.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "base/AsciiText.h"
 #include "text/TextBetween.h"
 
 namespace velmora::http {
 
+using base::startsWithIgnoreCase;
+
 namespace {
-
-char lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
-                                                      [](char a, char b) { return lower(a) == lower(b); });
-}
 
 // Every occurrence of find, in any letter case, replaced by replacement.
 Text replacedIgnoreCase(std::string_view text, std::string_view find, std::string_view replacement) {
@@ -32,16 +25,6 @@ Text replacedIgnoreCase(std::string_view text, std::string_view find, std::strin
         }
     }
     return out;
-}
-
-std::string_view trimmedSpaces(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && s.back() == ' ') {
-        s.remove_suffix(1);
-    }
-    return s;
 }
 
 int statusCodeOf(std::string_view block) {
@@ -72,9 +55,9 @@ Text statusTextOf(std::string_view block) {
 // The cookie of one "Set-Cookie" line: up to its first attribute, trimmed of spaces.
 Text cookieOfLine(const Text& line) {
     if (line.find(';') != Text::npos) {
-        return Text(trimmedSpaces(text::textBetween(line, "Set-Cookie:", ";")));
+        return Text(base::trimmed(text::textBetween(line, "Set-Cookie:", ";"), " "));
     }
-    return Text(trimmedSpaces(replacedIgnoreCase(line, "Set-Cookie:", "")));
+    return Text(base::trimmed(replacedIgnoreCase(line, "Set-Cookie:", ""), " "));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include "scrape/HostConfig.h"
 
+#include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdlib>
 
+#include "base/HostPort.h"
 #include "text/UrlEncode.h"
 
 namespace velmora::scrape {
@@ -27,12 +28,6 @@ constexpr std::array<LineService, kPlaybackLineCount> kLineServices = {{
     {"http", "/Common/", "url"},
 }};
 
-bool isPort(std::string_view digits) {
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return error == std::errc() && end == digits.data() + digits.size() && value >= 1 && value <= 65535;
-}
-
 bool isNameChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' || c == '_';
 }
@@ -47,40 +42,17 @@ void override(std::string& host, const std::function<const char*(const char*)>& 
 }  // namespace
 
 bool isHostAndPort(std::string_view value) {
-    std::string_view host = value;
-    std::string_view port;
-    if (!value.empty() && value.front() == '[') {
-        const auto close = value.find(']');
-        if (close == std::string_view::npos || close < 2) {
-            return false;
-        }
-        for (const char c : value.substr(1, close - 1)) {
-            if (std::isxdigit(static_cast<unsigned char>(c)) == 0 && c != ':' && c != '.') {
-                return false;
-            }
-        }
-        const std::string_view rest = value.substr(close + 1);
-        if (!rest.empty() && (rest.front() != ':' || !isPort(rest.substr(1)))) {
-            return false;
-        }
-        return true;
-    }
-    if (const auto colon = value.find(':'); colon != std::string_view::npos) {
-        host = value.substr(0, colon);
-        port = value.substr(colon + 1);
-        if (!isPort(port)) {
-            return false;
-        }
-    }
-    if (host.empty() || host.front() == '-' || host.front() == '.') {
+    const auto parts = base::splitHostAndPort(value);
+    if (!parts || parts->host.empty() || (parts->hasPort && !base::parsePort(parts->port))) {
         return false;
     }
-    for (const char c : host) {
-        if (!isNameChar(c)) {
-            return false;
-        }
+    if (parts->bracketed) {
+        return std::all_of(parts->host.begin(), parts->host.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == ':' || c == '.';
+        });
     }
-    return true;
+    return parts->host.front() != '-' && parts->host.front() != '.' &&
+           std::all_of(parts->host.begin(), parts->host.end(), isNameChar);
 }
 
 HostConfig hostConfigFrom(const std::function<const char*(const char* name)>& lookup) {

@@ -21,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/AsciiText.h"
 #include "loopback/LoopbackServer.h"
 
 namespace velmora::http::testing_support {
@@ -105,10 +106,7 @@ private:
 inline std::vector<std::string> headerValues(const loopback::Request& request, std::string_view name) {
     std::vector<std::string> values;
     for (const auto& [key, value] : request.headers) {
-        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            })) {
+        if (base::equalsIgnoreCase(key, name)) {
             values.push_back(value);
         }
     }

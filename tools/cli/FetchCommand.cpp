@@ -11,27 +11,19 @@
 #include "Console.h"
 #include "ExitCode.h"
 #include "WholeNumber.h"
+#include "base/AsciiText.h"
 #include "http/WebRequest.h"
 
 namespace velmora::cli {
 
 namespace {
 
-std::optional<std::int32_t> methodNumber(std::string name) {
-    for (char& c : name) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    if (name == "get") {
-        return 0;
-    }
-    if (name == "post") {
-        return 1;
-    }
-    if (name == "head") {
-        return 2;
-    }
-    if (name == "put") {
-        return 3;
+std::optional<std::int32_t> methodNumber(std::string_view name) {
+    constexpr std::array<std::string_view, 4> kMethods = {"get", "post", "head", "put"};
+    for (std::size_t i = 0; i < kMethods.size(); ++i) {
+        if (base::equalsIgnoreCase(name, kMethods[i])) {
+            return static_cast<std::int32_t>(i);
+        }
     }
     return std::nullopt;
 }

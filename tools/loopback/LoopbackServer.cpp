@@ -16,25 +16,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/AsciiText.h"
+
 namespace velmora::loopback {
 
 namespace {
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
+using base::equalsIgnoreCase;
 
 std::string trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
-        s.remove_suffix(1);
-    }
-    return std::string(s);
+    return std::string(base::trimmed(s, " \t\r"));
 }
 
 constexpr int kPollMs = 50;
