@@ -1,5 +1,7 @@
 #include "scrape/AppState.h"
 
+#include <algorithm>
+
 namespace velmora::scrape {
 
 void initAppState(AppState& state, page::WindowSystem& windows) {
@@ -26,8 +28,15 @@ Text lastEntry(const base::Guarded<TextArray>& array) {
 }
 
 void appendEntries(base::Guarded<TextArray>& array, const TextArray& entries) {
-    array.with(
-        [&entries](TextArray& target) { target.insert(target.end(), entries.begin(), entries.end()); });
+    if (entries.empty()) {
+        return;
+    }
+    array.with([&entries](TextArray& target) {
+        const std::size_t fromEntries = std::min(entries.size(), kKeptEntries);
+        const std::size_t fromTarget = std::min(target.size(), kKeptEntries - fromEntries);
+        target.erase(target.begin(), target.end() - static_cast<std::ptrdiff_t>(fromTarget));
+        target.insert(target.end(), entries.end() - static_cast<std::ptrdiff_t>(fromEntries), entries.end());
+    });
 }
 
 }  // namespace velmora::scrape

@@ -5,6 +5,7 @@
 // never touches freed memory.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -17,8 +18,9 @@ namespace velmora::scrape {
 struct AppState {
     // UI thread only: bound to the loader view on every completed search page.
     std::unique_ptr<page::PageAgent> g_pageAgent;
-    // Link targets and image sources of every cut-down search page, appended on the UI thread; workers
-    // take the last link once, at their start.
+    // Link targets and image sources of the cut-down search pages, appended on the UI thread; workers
+    // take the last link once, at their start. Only the last entry is ever read, so only the last entry
+    // is kept (see appendEntries).
     base::Guarded<TextArray> g_pageLinks;
     base::Guarded<TextArray> g_pageImages;
     // The TV-series list page until the first page worker runs, then the page (and then the section)
@@ -42,7 +44,12 @@ void releaseAppState(AppState& state);
 // The last entry of an array, copied under its lock; empty when the array is empty.
 Text lastEntry(const base::Guarded<TextArray>& array);
 
-// Appends entries at the end of an array under its lock.
+// How many entries an array keeps: the readers only ever take the last one, and a run of searches on
+// pages with thousands of long links must not pile them all up for the rest of the run.
+inline constexpr std::size_t kKeptEntries = 1;
+
+// Appends entries at the end of an array under its lock, then drops all but the last kKeptEntries. An
+// empty entries leaves the array as it was, so the last entry stays that of an earlier page.
 void appendEntries(base::Guarded<TextArray>& array, const TextArray& entries);
 
 }  // namespace velmora::scrape

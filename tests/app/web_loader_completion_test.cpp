@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/StaticPages.h"
 #include "app/web/DomBridge.h"
 #include "app/web/HtmlView.h"
 #include "app/web/QtWindowSystem.h"
-#include "app/StaticPages.h"
 #include "page/PageAgent.h"
 #include "scrape/AppState.h"
 #include "scrape/LoaderCompletion.h"
@@ -128,7 +128,7 @@ private slots:
         search("/s2.html", searchPage("<div class='b-mainpic'><a href='/title/a.html'>a</a>"
                                       "<a href='/title/b.html'>b</a><a href='/title/c.html'>c</a>"
                                       "<img src='/poster/c.jpg'></div>"));
-        QCOMPARE(state_->g_pageLinks.copy().size(), std::size_t{3});
+        QCOMPARE(state_->g_pageLinks.copy(), TextArray{server_.url("/title/c.html")});
         for (const Text& fetched : recorder_->fetched()) {
             QCOMPARE(fetched, server_.url("/title/c.html"));
         }
@@ -140,9 +140,7 @@ private slots:
         recorder_->fetches.clear();
         search("/s2.html", searchPage("<div class='b-mainpic'><a href='/title/2a.html'>2a</a>"
                                       "<a href='/title/2b.html'>2b</a><img src='/poster/2.jpg'></div>"));
-        QCOMPARE(state_->g_pageLinks.copy(),
-                 (TextArray{server_.url("/title/1.html"), server_.url("/title/2a.html"),
-                            server_.url("/title/2b.html")}));
+        QCOMPARE(state_->g_pageLinks.copy(), TextArray{server_.url("/title/2b.html")});
         QCOMPARE(recorder_->downloads,
                  (std::vector<Text>{server_.url("/poster/1.jpg"), server_.url("/poster/2.jpg")}));
         QVERIFY(!recorder_->fetched().empty());

@@ -109,17 +109,24 @@ TEST_F(LoaderCompletionTest, OnlyTheLastLinkAndImageOfTheBlockAreUsed) {
     EXPECT_EQ(site_.fetches(), std::vector<Text>(3, "http://portal.test/tv/last.html"));
 }
 
-TEST_F(LoaderCompletionTest, ArraysGrowWithEverySearchAndTheNewestEntriesWin) {
-    loadSearchPage({"http://portal.test/tv/a.html"}, {"http://portal.test/p/a.png"});
-    complete();
-    loadSearchPage({"http://portal.test/tv/b.html"}, {"http://portal.test/p/b.png"});
-    complete();
-    EXPECT_EQ(state_->g_pageLinks.copy(),
-              (TextArray{"http://portal.test/tv/a.html", "http://portal.test/tv/b.html"}));
-    EXPECT_EQ(state_->g_pageImages.copy(),
-              (TextArray{"http://portal.test/p/a.png", "http://portal.test/p/b.png"}));
-    EXPECT_EQ(site_.fetches().back(), "http://portal.test/tv/b.html");
-    EXPECT_EQ(downloads_.back(), "http://portal.test/p/b.png");
+// The readers only ever take the last entry: that is all the arrays keep, however many searches ran
+// and however many links and images their blocks held.
+TEST_F(LoaderCompletionTest, ArraysKeepOnlyTheNewestEntryAcrossSearches) {
+    for (int search = 0; search < 10; ++search) {
+        std::vector<Text> links;
+        std::vector<Text> images;
+        for (int i = 0; i < 1000; ++i) {
+            const std::string name = std::to_string(search) + "-" + std::to_string(i);
+            links.push_back("http://portal.test/tv/" + name + ".html");
+            images.push_back("http://portal.test/p/" + name + ".png");
+        }
+        loadSearchPage(links, images);
+        complete();
+    }
+    EXPECT_EQ(state_->g_pageLinks.copy(), TextArray{"http://portal.test/tv/9-999.html"});
+    EXPECT_EQ(state_->g_pageImages.copy(), TextArray{"http://portal.test/p/9-999.png"});
+    EXPECT_EQ(site_.fetches().back(), "http://portal.test/tv/9-999.html");
+    EXPECT_EQ(downloads_.back(), "http://portal.test/p/9-999.png");
 }
 
 // Without a block the empty text is written, nothing is appended, and the previous title's poster and
