@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include <QApplication>
+#include <QIcon>
 
 namespace velmora::app {
 
@@ -12,6 +13,9 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& st
     // Qt WebEngine shares its GL context with the widgets; this must precede the application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     const QApplication application(argc, argv);
+    // The desktop matches the windows to the installed entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.velmora.Velmora"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.velmora.Velmora.svg")));
     {
         Program program(scrape::hostConfigFromEnvironment());
         program.window().show();

@@ -1,0 +1,53 @@
+// The real program shows its own icon on the main window, from the copy built into it: this holds for a
+// run from the build folder as for the installed program, and fails when the resource is not linked in
+// or Qt cannot draw SVG (the icon engine plugin missing).
+
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QTest>
+#include <QTimer>
+
+#include "app/MainWindow.h"
+#include "app/Program.h"
+
+namespace {
+
+class WindowIconTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void mainWindowShowsTheProgramIcon();
+};
+
+void WindowIconTest::mainWindowShowsTheProgramIcon() {
+    // Every host on port 1 of loopback, where nothing listens: the start-up reads fail at once.
+    qputenv("VELMORA_SEARCH_HOST", "127.0.0.1:1");
+    qputenv("VELMORA_MAIN_HOST", "127.0.0.1:1");
+    for (int line = 0; line < 7; ++line) {
+        qputenv(QByteArray("VELMORA_LINE") + QByteArray::number(line) + "_HOST", "127.0.0.1:1");
+    }
+
+    QImage drawn;
+    QString desktopFileName;
+    char name[] = "velmora";
+    char* argv[] = {name, nullptr};
+    const int exitCode = velmora::app::runProgram(1, argv, [&](velmora::app::MainWindow& window) {
+        drawn = window.windowIcon().pixmap(64, 64).toImage();
+        desktopFileName = QGuiApplication::desktopFileName();
+        QTimer::singleShot(0, &window, &QWidget::close);
+    });
+
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(desktopFileName, QStringLiteral("org.velmora.Velmora"));
+    QVERIFY2(!drawn.isNull(), "the main window has no icon that can be drawn");
+    // Drawn, not just present: the tile's corners are transparent and its middle is opaque.
+    QCOMPARE(qAlpha(drawn.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(drawn.pixel(drawn.width() / 2, drawn.height() / 2)), 255);
+}
+
+}  // namespace
+
+QTEST_APPLESS_MAIN(WindowIconTest)
+#include "window_icon_test.moc"
