@@ -261,7 +261,8 @@ if (!document.querySelector('.nav')) { setTimeout(function () { location.href = 
         QListWidgetItem* last = anime->item(kTitles - 1);
         anime->scrollToItem(last);
         QTest::mouseClick(anime->viewport(), Qt::LeftButton, {}, anime->visualItemRect(last).center());
-        QTRY_VERIFY_WITH_TIMEOUT(site_->requested("/index.php?kw=%E5%8A%A8%E6%BC%AB%31%30%30%30%30"), kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(site_->requested("/index.php?kw=%E5%8A%A8%E6%BC%AB%31%30%30%30%30"),
+                                 kLoadTimeoutMs);
     }
 
 private:

@@ -9,10 +9,10 @@
 #include <mutex>
 #include <string>
 
+#include "app/StaticPages.h"
 #include "app/web/DomBridge.h"
 #include "app/web/HtmlView.h"
 #include "app/web/QtWindowSystem.h"
-#include "app/StaticPages.h"
 #include "page/PageAgent.h"
 
 using velmora::Text;
