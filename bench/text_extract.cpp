@@ -9,7 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "CaseFoldReference.h"
 #include "RegexReference.h"
+#include "text/CaseFoldedFind.h"
 #include "text/CodePage.h"
 #include "text/TextBetween.h"
 
@@ -178,6 +180,75 @@ void BM_TextBetweenNearEndFindBaseline(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page().size()));
 }
 BENCHMARK(BM_TextBetweenNearEndFindBaseline)->Unit(benchmark::kMicrosecond);
+
+// A long left marker that nearly matches at every position of a 1 MiB text and is not found: a search
+// that compares the marker at each position takes marker length times text length. The argument is the
+// marker's length in KiB.
+constexpr std::size_t kNearMissText = 1 << 20;
+
+Text nearMissMarker(benchmark::State& state, char letter) {
+    return Text(static_cast<std::size_t>(state.range(0)) * 1024, letter) + "b";
+}
+
+void BM_TextBetweenIgnoringCaseNearMiss(benchmark::State& state) {
+    const Text text(kNearMissText, 'a');
+    const Text marker = nearMissMarker(state, 'A');
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(textBetween(text, marker, ">", {}, true).size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_TextBetweenIgnoringCaseNearMiss)
+    ->ArgName("kib")
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+
+// The same search with the marker compared at every position, as textBetween once did.
+void BM_TextBetweenIgnoringCaseNearMissByteScan(benchmark::State& state) {
+    const Text text(kNearMissText, 'a');
+    const Text marker = nearMissMarker(state, 'A');
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(reference::findIgnoringCaseByScan(text, marker, 0));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+// Seconds per call already at 1 KiB, growing with the marker: 100 KiB would take minutes.
+BENCHMARK(BM_TextBetweenIgnoringCaseNearMissByteScan)
+    ->ArgName("kib")
+    ->Arg(1)
+    ->Arg(10)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The baseline: the case-sensitive search on the same text, a marker in the text's own case.
+void BM_TextBetweenNearMissExactCase(benchmark::State& state) {
+    const Text text(kNearMissText, 'a');
+    const Text marker = nearMissMarker(state, 'a');
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(textBetween(text, marker, ">").size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_TextBetweenNearMissExactCase)
+    ->ArgName("kib")
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+
+// The portal page's footer found regardless of case: a short marker, many near misses.
+void BM_TextBetweenIgnoringCaseNearEnd(benchmark::State& state) {
+    Text section;
+    for (auto _ : state) {
+        section = textBetween(page(), kFooterLeft, kFooterRight, {}, true);
+        benchmark::DoNotOptimize(section.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page().size()));
+    state.counters["found"] = section.empty() ? 0 : 1;
+}
+BENCHMARK(BM_TextBetweenIgnoringCaseNearEnd)->Unit(benchmark::kMicrosecond);
 
 // The list pages arrive in UTF-8 and are converted once each at start-up.
 void BM_Utf8ToGbk(benchmark::State& state) {

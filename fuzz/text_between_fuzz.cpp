@@ -1,12 +1,13 @@
 // textBetween and allTextsBetween on random text and markers. textBetween is held to a plain
-// std::string search; allTextsBetween's literal scanner to the PCRE2 pattern it stands for.
+// std::string search, or when ignoring case to the byte-by-byte folding scan; allTextsBetween's literal
+// scanner to the PCRE2 pattern it stands for.
 //
 // Input: flags, left marker, right marker, text. Flags: bit 0 ignoreCase, bit 1 pass a start position
 // taken from bits 2-7.
 
-#include <algorithm>
 #include <cstdint>
 
+#include "CaseFoldReference.h"
 #include "RegexReference.h"
 #include "support/FuzzCheck.h"
 #include "support/FuzzFields.h"
@@ -31,22 +32,19 @@ Text withQuotes(const Text& marker) {
 }
 
 // The first left at or after from, then the first right after it; empty when either is missing.
-Text expectedBetween(const Text& text, const Text& left, const Text& right, std::size_t from) {
-    if (from > text.size()) {
-        return {};
-    }
-    const std::size_t leftAt = text.find(left, from);
+Text expectedBetween(const Text& text, const Text& left, const Text& right, std::size_t from,
+                     bool ignoreCase) {
+    const auto find = [ignoreCase](const Text& haystack, const Text& needle, std::size_t at) {
+        return ignoreCase ? velmora::text::reference::findIgnoringCaseByScan(haystack, needle, at)
+                          : (at > haystack.size() ? Text::npos : haystack.find(needle, at));
+    };
+    const std::size_t leftAt = find(text, left, from);
     if (leftAt == Text::npos) {
         return {};
     }
     const std::size_t begin = leftAt + left.size();
-    const std::size_t end = text.find(right, begin);
+    const std::size_t end = find(text, right, begin);
     return end == Text::npos ? Text() : text.substr(begin, end - begin);
-}
-
-bool hasAsciiLetter(const Text& text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
 }
 
 }  // namespace
@@ -64,13 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t from = start && *start >= 1 ? static_cast<std::size_t>(*start) - 1 : 0;
     const Text leftMarker = withQuotes(left);
     const Text rightMarker = withQuotes(right);
-    if (!ignoreCase || (!hasAsciiLetter(leftMarker) && !hasAsciiLetter(rightMarker))) {
-        check(between == expectedBetween(text, leftMarker, rightMarker, from),
-              "textBetween differs from find", between);
-    } else {
-        check(between.size() <= text.size() && text.find(between) != Text::npos,
-              "textBetween ignoring case returned bytes the text does not hold", between);
-    }
+    check(between == expectedBetween(text, leftMarker, rightMarker, from, ignoreCase),
+          ignoreCase ? "textBetween ignoring case differs from the folding scan"
+                     : "textBetween differs from find",
+          between);
 
     // The reference's lookbehind cannot be longer than PCRE2 allows; real markers are far shorter.
     if (left.size() > 1000) {

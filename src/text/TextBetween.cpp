@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/CaseFoldedFind.h"
 #include "text/GbkLiterals.h"
 
 namespace velmora::text {
@@ -23,52 +24,6 @@ std::size_t findBytes(std::string_view haystack, std::string_view needle, std::s
     }
     const void* hit = memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
     return hit == nullptr ? kNotFound : static_cast<const char*>(hit) - haystack.data();
-}
-
-bool isAsciiLetter(unsigned char byte) {
-    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
-}
-
-bool isLeadByte(unsigned char byte) {
-    return byte >= 0x81 && byte <= 0xFE;
-}
-
-unsigned char foldCase(unsigned char byte) {
-    return (byte >= 'A' && byte <= 'Z') ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
-}
-
-std::size_t findIgnoringCase(std::string_view haystack, std::string_view needle, std::size_t from) {
-    if (from > haystack.size()) {
-        return kNotFound;
-    }
-    if (needle.empty()) {
-        return from;
-    }
-    // Which bytes of the marker are single-byte letters; the two bytes of a double-byte character
-    // compare exactly.
-    std::string folds(needle.size(), '\0');
-    for (std::size_t i = 0; i < needle.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(needle[i]);
-        if (isLeadByte(byte) && i + 1 < needle.size()) {
-            ++i;
-        } else if (isAsciiLetter(byte)) {
-            folds[i] = 1;
-        }
-    }
-    for (std::size_t pos = from; pos + needle.size() <= haystack.size(); ++pos) {
-        std::size_t i = 0;
-        for (; i < needle.size(); ++i) {
-            const auto a = static_cast<unsigned char>(haystack[pos + i]);
-            const auto b = static_cast<unsigned char>(needle[i]);
-            if (a != b && (folds[i] == 0 || foldCase(a) != foldCase(b))) {
-                break;
-            }
-        }
-        if (i == needle.size()) {
-            return pos;
-        }
-    }
-    return kNotFound;
 }
 
 Text withQuotes(const Text& marker) {

@@ -13,8 +13,9 @@ namespace velmora::text {
 // The bytes between the first occurrence of left (searched from the 1-based byte position start; absent
 // or below 1 means the first byte) and the next occurrence of right after it. In both markers the quote
 // placeholder (gbk::kQuotePlaceholder) stands for '"'. ignoreCase folds ASCII letters only, and never a
-// marker's trail byte, so a Chinese marker still matches only its own characters. An empty marker is
-// found where its search begins. Empty when either marker is missing, and also when they are adjacent.
+// marker's trail byte, so a Chinese marker still matches only its own characters; like the exact search
+// it takes time linear in text and marker (findIgnoringCase). An empty marker is found where its search
+// begins. Empty when either marker is missing, and also when they are adjacent.
 Text textBetween(const Text& text, const Text& left, const Text& right, std::optional<int> start = {},
                  bool ignoreCase = false);
 
