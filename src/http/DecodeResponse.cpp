@@ -1,8 +1,6 @@
 #include "http/DecodeResponse.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +8,7 @@
 
 #include <unicode/ucnv.h>
 
+#include "http/WebEncoding.h"
 #include "text/CodePageConverter.h"
 #include "text/Utf8Transcoder.h"
 
@@ -25,33 +24,6 @@ struct ConverterDeleter {
     void operator()(UConverter* converter) const { ucnv_close(converter); }
 };
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-// The decoder Windows uses for a name where ICU would pick a narrower table: pages labelled GB2312 are
-// routinely GBK, and Latin-1 labels mean windows-1252 on the web.
-std::string icuName(const Text& charset) {
-    static constexpr std::array<std::string_view, 6> kGbkNames{"gb2312", "gbk",      "x-gbk",
-                                                               "cp936",  "csgb2312", "gb_2312-80"};
-    static constexpr std::array<std::string_view, 4> kLatin1Names{"iso-8859-1", "latin1", "iso8859-1",
-                                                                  "us-ascii"};
-    for (const std::string_view name : kGbkNames) {
-        if (equalsIgnoreCase(charset, name)) {
-            return "windows-936-2000";
-        }
-    }
-    for (const std::string_view name : kLatin1Names) {
-        if (equalsIgnoreCase(charset, name)) {
-            return "windows-1252";
-        }
-    }
-    return charset;
-}
-
 // The whole body decoded by converter.
 std::optional<std::u16string> decodeToUtf16(UConverter* converter, std::string_view body) {
     UErrorCode status = U_ZERO_ERROR;
@@ -66,7 +38,7 @@ std::optional<std::u16string> decodeToUtf16(UConverter* converter, std::string_v
         length = ucnv_toUChars(converter, units.data(), static_cast<int32_t>(units.size()), source,
                                sourceLength, &status);
     }
-    if (U_FAILURE(status)) {
+    if (U_FAILURE(status) != 0) {
         return std::nullopt;
     }
     units.resize(static_cast<std::size_t>(length));
@@ -97,11 +69,10 @@ Text utf8ToGbkText(std::string_view body) {
     return text::transcodeUtf8ToGbk(text, text::BestFit::refused);
 }
 
-// The whole body decoded from charset and converted to GBK; empty when ICU has no such charset.
-std::optional<Text> decodeToGbk(std::string_view body, const Text& charset) {
+std::optional<Text> decodeWithIcu(std::string_view body, const char* name) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, ConverterDeleter> converter(ucnv_open(icuName(charset).c_str(), &status));
-    if (U_FAILURE(status) || !converter) {
+    std::unique_ptr<UConverter, ConverterDeleter> converter(ucnv_open(name, &status));
+    if (U_FAILURE(status) != 0 || !converter) {
         return std::nullopt;
     }
     if (ucnv_getType(converter.get()) == UCNV_UTF8) {
@@ -111,6 +82,47 @@ std::optional<Text> decodeToGbk(std::string_view body, const Text& charset) {
         return toGbk(*units);
     }
     return std::nullopt;
+}
+
+// The body decoded byte by byte: bytes below 0x80 are ASCII, the others looked up in high.
+template <typename HighByte>
+Text decodeSingleBytes(std::string_view body, HighByte high) {
+    std::u16string units(body.size(), u'\0');
+    std::transform(body.begin(), body.end(), units.begin(), [&high](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x80 ? static_cast<char16_t>(byte) : high(byte);
+    });
+    return toGbk(units);
+}
+
+Text decodeWeb(std::string_view body, const WebDecoder& decoder) {
+    switch (decoder.kind) {
+        case WebDecoder::Kind::utf8:
+            return utf8ToGbkText(body);
+        case WebDecoder::Kind::icu:
+            // Every name of the table is in the ICU data; a build without one keeps the bytes.
+            return decodeWithIcu(body, decoder.icuName).value_or(Text(body.substr(0, body.find('\0'))));
+        case WebDecoder::Kind::iso8859_16:
+            return decodeSingleBytes(body,
+                                     [](unsigned char byte) { return kIso8859_16High.at(byte - 0x80); });
+        case WebDecoder::Kind::userDefined:
+            return decodeSingleBytes(body,
+                                     [](unsigned char byte) { return static_cast<char16_t>(0xF700 + byte); });
+        case WebDecoder::Kind::replacement:
+            break;
+    }
+    // Browsers show a page in these encodings as one replacement character: their escape sequences
+    // could hide markup from one reader and show it to another.
+    return toGbk(u"\uFFFD");
+}
+
+// The whole body decoded from charset and converted to GBK: labels of the Encoding Standard by the
+// decoder a browser uses, other names by ICU; empty when ICU has no such charset.
+std::optional<Text> decodeToGbk(std::string_view body, const Text& charset) {
+    if (const auto encoding = encodingForLabel(charset)) {
+        return decodeWeb(body, decoderFor(*encoding));
+    }
+    return decodeWithIcu(body, charset.c_str());
 }
 
 // The body converted to GBK when its declared charset asks for it; empty when its bytes (up to the

@@ -10,8 +10,9 @@ namespace velmora::http {
 
 // The declaration is looked for in the first 1024 bytes (before any zero byte) with the pattern
 // "<meta.+?charset=[^\w]?([-\w]+)". "gbk" and "gb2312" exactly as written mean the bytes are GBK already;
-// any other name goes to ICU, and a name ICU does not know leaves the bytes as they are. The Content-Type
-// header is not consulted. The result ends at its first zero byte. matcher is the caller's (its last
+// a label of the Encoding Standard is decoded as browsers decode it (WebEncoding.h), any other name by
+// ICU, and a name ICU does not know leaves the bytes as they are. The Content-Type header is not
+// consulted. The result ends at its first zero byte. matcher is the caller's (its last
 // match is replaced).
 Text decodeResponseText(const ByteBuffer& body, RegexMatcher& matcher);
 
