@@ -1,14 +1,28 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (preset "fuzz": clang, ASan and UBSan) and gives each a bounded run from
-# its seed corpus and kept findings. Prints the executions every target reached; exits non-zero when a
-# target crashed, leaked, hung or broke an invariant (the input is kept under build/fuzz/fuzz-work).
-#   FUZZ_SECONDS   time per target (default 60)
+# Builds the libFuzzer targets (preset "fuzz": clang, ASan and UBSan) and runs each from its corpus,
+# fuzz/corpus/<name> (what earlier runs found), and its kept findings, fuzz/regressions/<name>. Prints the
+# executions and coverage every target reached; exits non-zero when a target crashed, leaked, hung or
+# broke an invariant (the input is kept under build/fuzz/fuzz-work/<name>/artifacts).
+#   FUZZ_SECONDS   time per target (default 60; with FUZZ_RUNS alone, no time limit)
+#   FUZZ_RUNS      executions per target, e.g. 10000000 for a long run
 #   FUZZ_TARGETS   space-separated names to run (default: all), e.g. "text_between cookie_merge"
+#   FUZZ_MERGE     1: afterwards add to fuzz/corpus/<name> the inputs of the run that reach coverage the
+#                  corpus does not (libFuzzer -merge=1), ready to commit. Without it the repository's
+#                  corpus is only read: what a run finds stays in build/fuzz/fuzz-work/<name>/corpus,
+#                  where the next local run starts from it too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-seconds="${FUZZ_SECONDS:-60}"
+limits=()
+if [ -n "${FUZZ_RUNS:-}" ]; then
+  limits+=(-runs="$FUZZ_RUNS")
+  [ -n "${FUZZ_SECONDS:-}" ] && limits+=(-max_total_time="$FUZZ_SECONDS")
+  budget="${FUZZ_RUNS} runs"
+else
+  limits+=(-max_total_time="${FUZZ_SECONDS:-60}")
+  budget="${FUZZ_SECONDS:-60}s"
+fi
 cmake --preset fuzz -DVELMORA_WERROR=ON >/dev/null
 cmake --build --preset fuzz --target velmora_fuzz
 
@@ -27,6 +41,11 @@ else
   done
 fi
 
+# "cov: 1234 ft: 5678" of the log line that starts with the given libFuzzer event.
+coverage() {
+  grep -E "^#[0-9]+[[:space:]]+$1 " "$2" | tail -1 | grep -oE 'cov: [0-9]+ ft: [0-9]+' || echo "cov: ? ft: ?"
+}
+
 passed=0
 failed=0
 summary=()
@@ -36,15 +55,28 @@ for name in "${names[@]}"; do
   mkdir -p "$dir/corpus" "$dir/artifacts"
   inputs=("fuzz/corpus/$name")
   [ -d "fuzz/regressions/$name" ] && inputs+=("fuzz/regressions/$name")
-  echo "== $name: ${seconds}s"
+  echo "== $name: $budget"
   status=ok
-  # -timeout: one input taking this long is a hang; the run itself is bounded by -max_total_time.
-  if ! "$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 -print_final_stats=1 \
+  # New inputs go to the first directory, the work corpus; the others are only read. -timeout: one
+  # input taking this long is a hang.
+  if ! "$target" "${limits[@]}" -timeout=25 -rss_limit_mb=4096 -print_final_stats=1 \
       -artifact_prefix="$dir/artifacts/" "$dir/corpus" "${inputs[@]}" >"$dir/log" 2>&1; then
     status=FAILED
   fi
   executions=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$dir/log" | grep -o '[0-9]*$' || true)
-  summary+=("$(printf '%-16s %12s executions  %s' "$name" "${executions:-?}" "$status")")
+  line=$(printf '%-16s %12s executions  from %s  to %s' "$name" "${executions:-?}" \
+    "$(coverage INITED "$dir/log")" "$(coverage DONE "$dir/log")")
+  if [ "$status" = ok ] && [ "${FUZZ_MERGE:-}" = 1 ]; then
+    before=$(find "fuzz/corpus/$name" -type f | wc -l)
+    if "$target" -merge=1 -timeout=25 -rss_limit_mb=4096 "fuzz/corpus/$name" "$dir/corpus" \
+        >"$dir/merge.log" 2>&1; then
+      line+="  corpus $before -> $(find "fuzz/corpus/$name" -type f | wc -l) files"
+    else
+      status=FAILED
+      tail -20 "$dir/merge.log"
+    fi
+  fi
+  summary+=("$line  $status")
   if [ "$status" = ok ]; then
     passed=$((passed + 1))
   else
@@ -54,7 +86,7 @@ for name in "${names[@]}"; do
   fi
 done
 
-echo "== fuzz executions (${seconds}s per target)"
+echo "== fuzz executions ($budget per target)"
 printf '%s\n' "${summary[@]}"
 echo "fuzz: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
