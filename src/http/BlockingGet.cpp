@@ -1,5 +1,6 @@
 #include "http/BlockingGet.h"
 
+#include <limits>
 #include <memory>
 
 #include <curl/curl.h>
@@ -48,6 +49,10 @@ std::optional<ByteBuffer> blockingGet(const Text& url, const BlockingGetOptions&
     set(CURLOPT_URL, url.c_str());
     set(CURLOPT_TIMEOUT_MS, milliseconds);
     set(CURLOPT_CONNECTTIMEOUT_MS, milliseconds);
+    if (options.maxBytes < static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max())) {
+        // An announced body over the limit fails before a byte of it is read.
+        set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
+    }
     set(CURLOPT_FAILONERROR, options.failOnErrorStatus ? 1L : 0L);
     set(CURLOPT_WRITEFUNCTION, &onBody);
     set(CURLOPT_WRITEDATA, &sink);

@@ -129,6 +129,16 @@ bool CurlExchange::setTimeouts(int milliseconds) {
     return curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(milliseconds)) == CURLE_OK;
 }
 
+bool CurlExchange::setLimits(std::chrono::milliseconds total, std::size_t maxBodyBytes) {
+    if (total.count() < 0) {
+        return false;
+    }
+    maxBodyBytes_ = maxBodyBytes;
+    // curl's own overall time-out covers every phase: a trickling body, a head sent a line at a time,
+    // interim answers without end. Zero leaves it off.
+    return curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count())) == CURLE_OK;
+}
+
 bool CurlExchange::setCredentials(AuthTarget target, const Text& userName, const Text& password) {
     const bool server = target == AuthTarget::server;
     return curl_easy_setopt(easy_, server ? CURLOPT_USERNAME : CURLOPT_PROXYUSERNAME, userName.c_str()) ==
@@ -216,7 +226,7 @@ bool CurlExchange::send(const Text& body) {
 }
 
 bool CurlExchange::receiveResponse() {
-    return outcome_ == Outcome::complete || outcome_ == Outcome::readFailed;
+    return outcome_ == Outcome::complete || outcome_ == Outcome::readFailed || outcome_ == Outcome::overLimit;
 }
 
 bool CurlExchange::readBody(ByteBuffer& body) {
@@ -309,6 +319,9 @@ void CurlExchange::runTransfer() {
 }
 
 CurlExchange::Outcome CurlExchange::classify(CURLcode result, bool aborted) const {
+    if (overLimit_) {
+        return Outcome::overLimit;
+    }
     if (!aborted && result == CURLE_OK) {
         return finalBlockComplete() ? Outcome::complete : Outcome::receiveFailed;
     }
@@ -373,7 +386,14 @@ std::size_t CurlExchange::onHeader(char* data, std::size_t size, std::size_t cou
         exchange.blockComplete_ = true;
         curl_off_t length = -1;
         if (curl_easy_getinfo(exchange.easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-            length > 0) {
+            length > 0 && static_cast<std::uint64_t>(length) > exchange.maxBodyBytes_ &&
+            exchange.verb_ != "HEAD" && exchange.finalBlockComplete()) {
+            // An announced body over the limit is refused before a byte of it is read.
+            exchange.overLimit_ = true;
+            exchange.body_.clear();
+            return 0;
+        }
+        if (length > 0) {
             // Room for the announced body, but not more than a sane page on the word of a server.
             exchange.body_.reserve(static_cast<std::size_t>(std::min<curl_off_t>(length, kMaxReserve)));
         }
@@ -388,6 +408,13 @@ std::size_t CurlExchange::onBody(char* data, std::size_t size, std::size_t count
     auto& exchange = *static_cast<CurlExchange*>(self);
     const std::size_t length = size * count;
     exchange.lastActivity_ = Clock::now();
+    if (length > exchange.maxBodyBytes_ - std::min(exchange.body_.size(), exchange.maxBodyBytes_)) {
+        // Over the limit: curl ends the transfer on the short count, the rest stays unread.
+        exchange.overLimit_ = true;
+        exchange.body_.clear();
+        exchange.body_.shrink_to_fit();
+        return 0;
+    }
     exchange.body_.append(data, length);
     return length;
 }

@@ -3,6 +3,7 @@
 // One exchange of webRequest on libcurl; made by CurlTransport.
 
 #include <chrono>
+#include <limits>
 #include <memory>
 
 #include <curl/curl.h>
@@ -24,6 +25,7 @@ public:
     bool connect(const Text& host, std::uint16_t port) override;
     bool openRequest(const Text& verb, const Text& objectName, bool secure) override;
     bool setTimeouts(int milliseconds) override;
+    bool setLimits(std::chrono::milliseconds total, std::size_t maxBodyBytes) override;
     bool setCredentials(AuthTarget target, const Text& userName, const Text& password) override;
     bool setAutomaticCookies(bool enabled) override;
     bool disableRedirects() override;
@@ -33,10 +35,11 @@ public:
     bool readBody(ByteBuffer& body) override;
     bool readBodyText(Text& body) override;
     std::optional<Text> rawHeaders() override;
+    bool bodyOverLimit() const override { return outcome_ == Outcome::overLimit; }
 
 private:
     using Clock = std::chrono::steady_clock;
-    enum class Outcome { notRun, complete, sendFailed, receiveFailed, readFailed };
+    enum class Outcome { notRun, complete, sendFailed, receiveFailed, readFailed, overLimit };
 
     CurlExchange(CURL* easy, CURLM* multi, CancelToken* cancel);
     bool applyMethod();
@@ -61,6 +64,8 @@ private:
     Text requestBody_;
     bool followRedirects_ = true;
     std::chrono::milliseconds timeout_{30000};
+    std::size_t maxBodyBytes_ = std::numeric_limits<std::size_t>::max();
+    bool overLimit_ = false;
 
     Text block_;  // header block of the latest response, CR LF lines
     bool blockComplete_ = false;

@@ -4,6 +4,7 @@
 
 #include "base/AsciiText.h"
 #include "http/BlockingGet.h"
+#include "http/PageLimits.h"
 
 namespace velmora::http {
 
@@ -12,7 +13,8 @@ Text normalizedPageAddress(const Text& address) {
 }
 
 Text fetchPageText(const Text& address) {
-    const auto body = blockingGet(normalizedPageAddress(address), {.timeout = kFetchPageTimeout});
+    const auto body = blockingGet(normalizedPageAddress(address),
+                                  {.timeout = kFetchPageTimeout, .maxBytes = kMaxPageBytes});
     if (!body) {
         return {};
     }

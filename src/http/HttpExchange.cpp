@@ -2,6 +2,10 @@
 
 namespace velmora::http {
 
+bool HttpExchange::setLimits(std::chrono::milliseconds, std::size_t) {
+    return true;
+}
+
 bool HttpExchange::readBodyText(Text& body) {
     ByteBuffer bytes;
     const bool ok = readBody(bytes);

@@ -4,6 +4,8 @@
 // each step can fail on its own (and a test transport can make any of them fail). The calls come in
 // the order declared here; a call is only made after every earlier one succeeded.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -23,6 +25,9 @@ public:
     virtual bool openRequest(const Text& verb, const Text& objectName, bool secure) = 0;
     // One value for resolving, connecting, sending and receiving (no data for that long).
     virtual bool setTimeouts(int milliseconds) = 0;
+    // Bounds beyond the per-step time-out: the whole exchange, redirects and interim answers included
+    // (zero: none), and the final answer's body, whose excess ends the exchange unread. By default none.
+    virtual bool setLimits(std::chrono::milliseconds total, std::size_t maxBodyBytes);
     // Basic credentials, sent without waiting for a challenge.
     virtual bool setCredentials(AuthTarget target, const Text& userName, const Text& password) = 0;
     // On: cookies set by a response are kept for the redirects of this exchange. Off: never stored.
@@ -41,6 +46,8 @@ public:
     // The same into a byte string, which lets the page become the result without a copy. By default
     // through readBody.
     virtual bool readBodyText(Text& body);
+    // Whether a failed read was the body running past maxBodyBytes rather than the transfer breaking off.
+    virtual bool bodyOverLimit() const { return false; }
     // The final response's raw header block: status line first, every line ending in CR LF, then an
     // empty line. Empty when it cannot be had.
     virtual std::optional<Text> rawHeaders() = 0;

@@ -43,7 +43,12 @@ Text buildRequestHeaders(const Text& headers, const Text& cookies) {
         }
     }
     if (!cookies.empty() && !containsIgnoreCase(h, "Cookie: ")) {
-        h.append("Cookie: ").append(cookies).append("\r\n");
+        // The cookie text is one line whatever it holds: a CR or LF in it, paired or not, becomes a space
+        // here, before the text is cut into lines at its CR LF pairs.
+        Text line = cookies;
+        std::replace_if(
+            line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        h.append("Cookie: ").append(line).append("\r\n");
     }
     return h;
 }

@@ -91,7 +91,8 @@ Text webRequest(const WebRequest& request, HttpTransport& transport) {
     if (!exchange->openRequest(verbOf(request.method), objectName(*url), url->secure)) {
         return fail(request, RequestError::request);
     }
-    if (!exchange->setTimeouts(timeoutMilliseconds(request.timeoutSeconds))) {
+    if (!exchange->setTimeouts(timeoutMilliseconds(request.timeoutSeconds)) ||
+        !exchange->setLimits(std::max(request.maxTime, std::chrono::milliseconds(0)), request.maxBodyBytes)) {
         return fail(request, RequestError::timeouts);
     }
     if (!request.userName.empty() && !request.password.empty() &&
@@ -121,6 +122,9 @@ Text webRequest(const WebRequest& request, HttpTransport& transport) {
     }
     Text body;  // bytes, zeros included
     if (!exchange->readBodyText(body)) {
+        if (exchange->bodyOverLimit()) {
+            return fail(request, RequestError::read);
+        }
         // Not the end: what came is used like a whole body, and the status text below replaces this.
         report(request, RequestError::read);
     }

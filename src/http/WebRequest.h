@@ -3,10 +3,13 @@
 // The general HTTP client: one synchronous request, its default headers, numbered failure texts,
 // cookie collection and merging, and the page's declared charset decoded to GBK.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 #include "http/CancelToken.h"
 #include "http/HttpTransport.h"
+#include "http/PageLimits.h"
 #include "http/RequestError.h"
 #include "text/Text.h"
 
@@ -38,6 +41,10 @@ struct WebRequest {
     ByteBuffer* responseBytes = nullptr;  // the body exactly as received
     // The failure whose text message holds, or RequestError::none: callers test this, never the text.
     RequestError* error = nullptr;
+    // Bounds beyond the platform's parameters. The whole request, however the server paces it (zero or
+    // less: none); and the body, whose excess fails the call with 713 unread.
+    std::chrono::milliseconds maxTime = kWorkerPageDeadline;
+    std::size_t maxBodyBytes = kMaxPageBytes;
 };
 
 // The response body as GBK text; empty after a failure, whose numbered text goes to message. A body

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -85,6 +86,15 @@ int runFetch(const CommandSpec& spec, const ParsedArguments& args, Console& cons
                                           args.value("timeout") + "'");
         }
         request.timeoutSeconds = *seconds;
+    }
+    if (args.has("max-time")) {
+        const std::optional<int> seconds = parseWholeNumber(args.value("max-time"), 0, 86400);
+        if (!seconds) {
+            return console.usageError(
+                spec, "--max-time needs whole seconds from 0 to 86400 (0 means no limit), not '" +
+                          args.value("max-time") + "'");
+        }
+        request.maxTime = std::chrono::seconds(*seconds);
     }
     // Credentials count only in pairs; one half alone is a mistake the request would silently ignore.
     for (const auto& [user, password] :
@@ -199,7 +209,8 @@ Command fetchCommand() {
                 "Makes one web request the way the program's page workers do (default headers, the page's\n"
                 "declared charset decoded) and prints the page to stdout. The status (\"200 OK\") or the\n"
                 "numbered error text, and whatever --headers, --location and --cookies-out ask for, go to\n"
-                "stderr. A failed request (7xx) exits 1; any HTTP status counts as an answer.",
+                "stderr. A failed request (7xx) exits 1; any HTTP status counts as an answer. A body over\n"
+                "32 MiB fails with 713, unread.",
             .options =
                 {
                     {"method", "METHOD", "get, post, head or put (default get)"},
@@ -213,6 +224,8 @@ Command fetchCommand() {
                     {"proxy-user", "NAME", "proxy Basic authentication user (with --proxy-password)"},
                     {"proxy-password", "TEXT", "proxy Basic authentication password"},
                     {"timeout", "SECONDS", "time-out for each step (default and 0: 30)"},
+                    {"max-time", "SECONDS",
+                     "give up the whole request after this long (default 60, 0: no limit)"},
                     {"headers", "", "print the raw response headers"},
                     {"location", "", "print the Location the response gave"},
                     {"cookies-out", "", "print the merged cookies (with --cookies) or those received"},
