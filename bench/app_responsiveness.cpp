@@ -1,0 +1,474 @@
+// How soon the real program shows its window and how long its UI thread ever stops answering.
+//   (a) process start to the main window painted, beside a plain Qt Widgets window (bench_plain_window)
+//       started in the same run, and process start to both roller-menu groups filled;
+//   (b) the longest UI-thread stall, as the lateness of a 10 ms timer on the UI thread, in four cases:
+//       start-up against a portal that accepts connections and never answers; a search whose poster
+//       takes 4 s; a search whose page holds 50,000 divs; list pages of 1.5 million titles each.
+// Every run is a fresh process: this binary started again, running runProgram exactly as main() does,
+// with the probe below watching its UI thread from the moment the application object exists. Medians
+// over repetitions. Run through bench/app_responsiveness.sh.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/EpisodeList.h"
+#include "app/MainWindow.h"
+#include "app/Program.h"
+#include "app/RollerMenu.h"
+#include "loopback/LoopbackServer.h"
+#include "sample-portal/Catalogue.h"
+#include "sample-portal/PngImage.h"
+#include "sample-portal/PortalPages.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr const char* kChildMode = "VELMORA_BENCH_CHILD";
+// Searched to warm the loader's renderer up, then the title each search case measures.
+constexpr const char* kWarmUpTitle = "青石巷的春天";
+constexpr const char* kMeasuredTitle = "海港灯塔";
+constexpr int kBigPageDivs = 50000;
+constexpr int kHugeListTitles = 1500000;
+constexpr auto kSlowPoster = 4s;
+constexpr auto kLimit = 120s;
+
+// --- the site the program runs against ---------------------------------------------------------------
+
+enum class SiteMode { Quick, Silent, SlowPoster, BigPage, HugeLists };
+
+std::string hugeListPage(const char* prefix) {
+    std::string page = "<html><body><ul>\r\n";
+    page.reserve(static_cast<std::size_t>(kHugeListTitles) * 48);
+    for (int i = 1; i <= kHugeListTitles; ++i) {
+        page += "<li><span class=\"s1\">";
+        page += prefix;
+        page += std::to_string(i);
+        page += "</span>\r\n</li>\r\n";
+    }
+    return page + "</ul></body></html>\r\n";
+}
+
+// The sample portal's pages for list, search, title and poster, served with the case's misbehaviour.
+class Site {
+public:
+    explicit Site(SiteMode mode)
+        : mode_(mode),
+          server_([this](const velmora::loopback::Request& request,
+                         velmora::loopback::Connection& connection) { serve(request, connection); }) {
+        if (mode_ == SiteMode::HugeLists) {
+            tvList_ = hugeListPage("剧集");
+            animeList_ = hugeListPage("动漫");
+        } else {
+            tvList_ = velmora::portal::listPage(velmora::portal::Group::TvSeries);
+            animeList_ = velmora::portal::listPage(velmora::portal::Group::Anime);
+        }
+    }
+    std::string host() const { return server_.baseUrl().substr(std::string("http://").size()); }
+    bool listening() const { return server_.listening(); }
+
+private:
+    void serve(const velmora::loopback::Request& request, velmora::loopback::Connection& connection) {
+        using velmora::portal::CatalogueTitle;
+        velmora::loopback::Response response;
+        response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        const bool list = request.path == "/dianshi/list.php" || request.path == "/dongman/list";
+        if (list && mode_ == SiteMode::Silent) {
+            while (!connection.stopping()) {
+                std::this_thread::sleep_for(50ms);
+            }
+            return;
+        }
+        if (list) {
+            response.body = request.path == "/dongman/list" ? animeList_ : tvList_;
+        } else if (request.path == "/index.php") {
+            const std::string keyword = request.queryValue("kw");
+            const CatalogueTitle* title = velmora::portal::findTitleByName(keyword);
+            response.body = velmora::portal::searchPage(title, keyword);
+            if (mode_ == SiteMode::BigPage && keyword == kMeasuredTitle) {
+                std::string divs;
+                for (int i = 0; i < kBigPageDivs; ++i) {
+                    const std::string n = std::to_string(i);
+                    divs += "<div class=\"item i" + n + "\" id=\"d" + n + "\" title=\"entry " + n +
+                            "\">Entry " + n + " <span>with a little text to make it weigh</span></div>\r\n";
+                }
+                response.body.insert(response.body.find("<body>") + 6, divs);
+            }
+        } else if (const CatalogueTitle* title = titleOfPath(request.path, false)) {
+            response.body = velmora::portal::titlePage(*title, host(), "utf-8");
+        } else if (const CatalogueTitle* poster = titleOfPath(request.path, true)) {
+            if (mode_ == SiteMode::SlowPoster && poster->name == kMeasuredTitle) {
+                const auto until = Clock::now() + kSlowPoster;
+                while (Clock::now() < until && !connection.stopping()) {
+                    std::this_thread::sleep_for(20ms);
+                }
+            }
+            response.headers = {{"Content-Type", "image/png"}};
+            response.body = velmora::portal::posterPng(poster->id);
+        } else {
+            response.status = 404;
+            response.reason = "Not Found";
+        }
+        connection.respond(response);
+    }
+
+    static const velmora::portal::CatalogueTitle* titleOfPath(const std::string& path, bool poster) {
+        for (const velmora::portal::CatalogueTitle& title : velmora::portal::catalogue()) {
+            if (path == (poster ? velmora::portal::posterPath(title) : velmora::portal::titlePath(title))) {
+                return &title;
+            }
+        }
+        return nullptr;
+    }
+
+    SiteMode mode_;
+    std::string tvList_;
+    std::string animeList_;
+    velmora::loopback::LoopbackServer server_;
+};
+
+// --- the child: the program with a probe on its UI thread --------------------------------------------
+
+Clock::time_point processStart() {
+    static const Clock::time_point start = Clock::now();
+    return start;
+}
+
+// A 10 ms timer on the UI thread: its longest lateness since the last reset is the longest time the
+// thread did not get to its events.
+class StallProbe {
+public:
+    StallProbe() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const auto now = Clock::now();
+            worst_ = std::max(worst_, now - last_ - 10ms);
+            last_ = now;
+        });
+        last_ = Clock::now();
+        timer_.start();
+    }
+    void reset() { worst_ = {}; }
+    double worstMs() const { return std::chrono::duration<double, std::milli>(worst_).count(); }
+
+private:
+    QTimer timer_;
+    Clock::time_point last_;
+    Clock::duration worst_{};
+};
+
+StallProbe*& probe() {
+    static StallProbe* instance = nullptr;
+    return instance;
+}
+
+void report(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+double msSinceStart() {
+    return std::chrono::duration<double, std::milli>(Clock::now() - processStart()).count();
+}
+
+// Reports the first paint of a top-level window, once the paint has been flushed.
+class FirstPaintWatch : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!seen_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            seen_ = true;
+            QTimer::singleShot(0, [] { report("painted " + std::to_string(msSinceStart())); });
+        }
+        return false;
+    }
+
+private:
+    bool seen_ = false;
+};
+
+// Starts with the application object, before the program builds its window.
+void startProbes() {
+    if (std::getenv(kChildMode) == nullptr) {
+        return;
+    }
+    probe() = new StallProbe;
+    qApp->installEventFilter(new FirstPaintWatch);
+}
+Q_COREAPP_STARTUP_FUNCTION(startProbes)
+
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kLimit) {
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+void pumpFor(std::chrono::milliseconds span) {
+    pumpUntil([] { return false; }, span);
+}
+
+template <typename T>
+T* control(const velmora::app::MainWindow& window, const char* name) {
+    return window.findChild<T*>(QString::fromUtf8(name));
+}
+
+bool searchForRows(velmora::app::MainWindow& window, const char* title,
+                   std::chrono::milliseconds limit = kLimit) {
+    auto* list = control<velmora::app::EpisodeList>(window, "超级列表框1");
+    const velmora::portal::CatalogueTitle* entry = velmora::portal::findTitleByName(title);
+    control<QLineEdit>(window, "编辑框1")->setText(QString::fromUtf8(title));
+    control<QPushButton>(window, "按钮1")->click();
+    return pumpUntil([&] { return list->rowCount() == entry->parts; }, limit);
+}
+
+bool menuFilled(const velmora::app::MainWindow& window, int items) {
+    auto* menu = control<velmora::app::RollerMenu>(window, "卷帘式菜单1");
+    return menu->itemCount(0) >= items && menu->itemCount(1) >= items;
+}
+
+int runChild(int argc, char** argv) {
+    const std::string mode = std::getenv(kChildMode);
+    return velmora::app::runProgram(argc, argv, [&mode](velmora::app::MainWindow& window) {
+        bool ok = true;
+        if (mode == "start") {
+            ok = pumpUntil([&] { return menuFilled(window, 1); });
+            report("menu " + std::to_string(msSinceStart()));
+        } else if (mode == "silent") {
+            // The whole start-up, then a few seconds of a program that waits for its list pages.
+            pumpFor(3s);
+            report("stall " + std::to_string(probe()->worstMs()));
+        } else if (mode == "huge") {
+            // A menu that does not fill within the limit still has its stall reported, marked as such.
+            const bool filled = pumpUntil([&] { return menuFilled(window, kHugeListTitles); });
+            pumpFor(500ms);
+            report("stall " + std::to_string(probe()->worstMs()) + (filled ? " rows" : " norows"));
+        } else {
+            // The search cases: start-up and a first search (which starts the loader's renderer) are
+            // not part of the figure.
+            ok = pumpUntil([&] { return menuFilled(window, 1); }) && searchForRows(window, kWarmUpTitle) &&
+                 window.workers()->waitIdle(kLimit);
+            pumpFor(300ms);
+            probe()->reset();
+            // A search that never lists its rows still has its stall reported, marked as such.
+            const bool rows = ok && searchForRows(window, kMeasuredTitle, 60s);
+            pumpFor(300ms);
+            report("stall " + std::to_string(probe()->worstMs()) + (rows ? " rows" : " norows"));
+        }
+        if (!ok) {
+            report("failed");
+        }
+        QTimer::singleShot(0, &window, &QWidget::close);
+    });
+}
+
+// --- the parent: starts children and reads their lines -----------------------------------------------
+
+class Child {
+public:
+    Child(const std::string& program, const char* mode) {
+        if (mode != nullptr) {
+            setenv(kChildMode, mode, 1);
+        }
+        int out[2];
+        if (pipe(out) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        char* const args[] = {const_cast<char*>(program.c_str()), nullptr};
+        started_ = Clock::now();
+        spawned_ = posix_spawn(&pid_, program.c_str(), &actions, nullptr, args, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        unsetenv(kChildMode);
+        fd_ = out[0];
+    }
+    ~Child() {
+        char c = 0;
+        while (read(fd_, &c, 1) == 1) {
+        }
+        close(fd_);
+        int status = 0;
+        if (spawned_) {
+            waitpid(pid_, &status, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // The next line the child prints, and the milliseconds from its start to that line; empty at its end.
+    std::string nextLine(double& elapsedMs) {
+        std::string line;
+        char c = 0;
+        while (spawned_ && read(fd_, &c, 1) == 1 && c != '\n') {
+            line += c;
+        }
+        elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
+        return line;
+    }
+
+private:
+    pid_t pid_ = 0;
+    bool spawned_ = false;
+    int fd_ = -1;
+    Clock::time_point started_;
+};
+
+std::string self() {
+    return std::filesystem::read_symlink("/proc/self/exe");
+}
+
+void pointProgramAt(const Site& site) {
+    setenv("VELMORA_SEARCH_HOST", site.host().c_str(), 1);
+    setenv("VELMORA_MAIN_HOST", site.host().c_str(), 1);
+}
+
+void BM_StartToPainted(benchmark::State& state) {
+    const Site site(SiteMode::Quick);
+    pointProgramAt(site);
+    const std::string plain = (std::filesystem::path(self()).parent_path() / "bench_plain_window").string();
+    double floorMs = 0;
+    double menuMs = 0;
+    double ratio = 0;
+    for (auto _ : state) {
+        double plainMs = 0;
+        {
+            Child floor(plain, nullptr);
+            if (floor.nextLine(plainMs) != "painted") {
+                state.SkipWithError("the plain window did not paint");
+                break;
+            }
+        }
+        // The menu may fill before the first paint: take the two lines in either order.
+        double paintedMs = 0;
+        double filledMs = 0;
+        Child program(self(), "start");
+        for (int line = 0; line < 2; ++line) {
+            double at = 0;
+            const std::string text = program.nextLine(at);
+            (text.starts_with("painted") ? paintedMs : text.starts_with("menu") ? filledMs : at) = at;
+        }
+        if (paintedMs == 0 || filledMs == 0) {
+            state.SkipWithError("the program did not paint or fill its menu");
+            break;
+        }
+        state.SetIterationTime(paintedMs / 1000);
+        floorMs += plainMs;
+        menuMs += filledMs;
+        ratio += paintedMs / plainMs;
+    }
+    state.counters["plain_window_ms"] = benchmark::Counter(floorMs, benchmark::Counter::kAvgIterations);
+    state.counters["menu_filled_ms"] = benchmark::Counter(menuMs, benchmark::Counter::kAvgIterations);
+    state.counters["x_floor"] = benchmark::Counter(ratio, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_StartToPainted)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+void runStallCase(benchmark::State& state, SiteMode siteMode, const char* childMode) {
+    const Site site(siteMode);
+    pointProgramAt(site);
+    int withoutRows = 0;
+    for (auto _ : state) {
+        Child program(self(), childMode);
+        double elapsedMs = 0;
+        std::string line;
+        do {
+            line = program.nextLine(elapsedMs);
+        } while (!line.empty() && !line.starts_with("stall"));
+        double stallMs = 0;
+        if (line.empty() || std::sscanf(line.c_str(), "stall %lf", &stallMs) != 1 ||
+            program.nextLine(elapsedMs) == "failed") {
+            state.SkipWithError("the case did not complete");
+            break;
+        }
+        withoutRows += line.ends_with("norows") ? 1 : 0;
+        state.SetIterationTime(stallMs / 1000);
+    }
+    state.counters["runs_without_rows"] = withoutRows;
+}
+
+void BM_StallStartSilentPortal(benchmark::State& state) {
+    runStallCase(state, SiteMode::Silent, "silent");
+}
+void BM_StallSearchSlowPoster(benchmark::State& state) {
+    runStallCase(state, SiteMode::SlowPoster, "search");
+}
+void BM_StallSearch50000Divs(benchmark::State& state) {
+    runStallCase(state, SiteMode::BigPage, "search");
+}
+void BM_StallHugeListPages(benchmark::State& state) {
+    runStallCase(state, SiteMode::HugeLists, "huge");
+}
+BENCHMARK(BM_StallStartSilentPortal)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StallSearchSlowPoster)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StallSearch50000Divs)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StallHugeListPages)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    processStart();
+    if (std::getenv(kChildMode) != nullptr) {
+        return runChild(argc, argv);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
