@@ -7,9 +7,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWindow>
 
 #include "app/AppHarness.h"
 #include "app/EpisodeList.h"
@@ -163,6 +167,26 @@ private slots:
         app_->typeAndSearch(QStringLiteral("abc"));
         QCOMPARE(app_->loader()->address(),
                  QUrl(QStringLiteral("http://127.0.0.1:1/index.php?kw=%61%62%63")));
+    }
+
+    // The window is created once: both views starting their engine (the player after the first paint,
+    // the loader with a search) leave the native window it was shown with in place.
+    void nativeWindowSurvivesTheViewsStarting() {
+        const WId shown = app_->window().winId();
+        const QPointer<QWindow> handle = app_->window().windowHandle();
+        QVERIFY(handle != nullptr);
+
+        const auto engineWidgetShown = [this] {
+            const auto* view = app_->player()->findChild<QWebEngineView*>();
+            return view != nullptr && view->focusProxy() != nullptr && view->focusProxy()->isVisible();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(engineWidgetShown(), velmora::app::testing::kLoadTimeoutMs);
+        app_->typeAndSearch(QStringLiteral("abc"));
+        QTRY_VERIFY_WITH_TIMEOUT(app_->loader()->page()->renderProcessPid() != 0,
+                                 velmora::app::testing::kLoadTimeoutMs);
+
+        QCOMPARE(app_->window().windowHandle(), handle.data());
+        QCOMPARE(app_->window().winId(), shown);
     }
 
 private:

@@ -1,6 +1,8 @@
 #include "app/web/HtmlView.h"
 
 #include <QMetaObject>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -35,17 +37,26 @@ constexpr int kMaxBlankRetries = 3;
 
 }  // namespace
 
-HtmlView::HtmlView(QtWindowSystem& windows, QWidget* parent)
+HtmlView::HtmlView(QtWindowSystem& windows, QWidget* parent, PageFactory makePage)
     : QWidget(parent),
       windows_(windows),
-      // The default profile keeps nothing on disk.
-      page_(new QWebEnginePage(this)),
-      bridge_(new DomBridge(page_, this)),
+      makePage_(std::move(makePage)),
       documentWindow_(new QWidget(this)),
       blankWatch_(new QTimer(this)) {
     documentWindow_->setObjectName(QStringLiteral("documentWindow"));
     bareLayout(this)->addWidget(documentWindow_);
     bareLayout(documentWindow_);
+    // Never shown, so it never makes a GL context: it only marks every window this view is placed in as
+    // one that composes GPU-drawn children, so that the window gets that kind of surface when it is
+    // first created instead of being re-created when the engine's widget appears. The engine draws
+    // through the GPU only where the platform has OpenGL (the shared context could be made); elsewhere
+    // (the offscreen platform) such a marker would only break the window's painting.
+    const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    if (shared != nullptr && shared->isValid()) {
+        auto* surfaceMarker = new QOpenGLWidget(this);
+        surfaceMarker->setObjectName(QStringLiteral("surfaceMarker"));
+        surfaceMarker->hide();
+    }
 
     handle_ = windows_.handleOf(this);
     windows_.registerDocumentWindow(documentWindow_, page::kDocumentWindowClass,
@@ -54,16 +65,6 @@ HtmlView::HtmlView(QtWindowSystem& windows, QWidget* parent)
     blankWatch_->setSingleShot(true);
     blankWatch_->setInterval(kBlankWatchMs);
     connect(blankWatch_, &QTimer::timeout, this, &HtmlView::onBlankWatchExpired);
-    // The engine's load reports may name the wrong document when loads overlap: an ended load only
-    // prompts the blank document to check for itself.
-    connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) {
-            probeBlankDocument();
-        }
-    });
-    connect(page_, &QWebEnginePage::loadFinished, this, &HtmlView::onLoadFinished);
-    connect(bridge_, &DomBridge::documentWritten, this, [this] { written_ = true; });
-    connect(bridge_, &DomBridge::idle, this, &HtmlView::onBridgeIdle);
 }
 
 HtmlView::~HtmlView() {
@@ -74,7 +75,48 @@ HtmlView::~HtmlView() {
     delete page_;
 }
 
+QWebEnginePage* HtmlView::page() {
+    createPage();
+    return page_;
+}
+
+DomBridge& HtmlView::bridge() {
+    createPage();
+    return *bridge_;
+}
+
+void HtmlView::createPage() {
+    if (page_) {
+        return;
+    }
+    // The default profile keeps nothing on disk.
+    page_ = makePage_ ? makePage_(this) : new QWebEnginePage(this);
+    bridge_ = new DomBridge(page_, this);
+    // The engine's load reports may name the wrong document when loads overlap: an ended load only
+    // prompts the blank document to check for itself.
+    connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) {
+            probeBlankDocument();
+        }
+    });
+    connect(page_, &QWebEnginePage::loadFinished, this, &HtmlView::onLoadFinished);
+    connect(bridge_, &DomBridge::documentWritten, this, [this] { written_ = true; });
+    connect(bridge_, &DomBridge::idle, this, &HtmlView::onBridgeIdle);
+    if (isVisible()) {
+        createView();
+    }
+}
+
+void HtmlView::createView() {
+    if (!view_) {
+        view_ = new QWebEngineView(documentWindow_);
+        view_->setPage(page_);
+        documentWindow_->layout()->addWidget(view_);
+    }
+}
+
 void HtmlView::setAddress(const QString& address) {
+    createPage();
     written_ = false;
     completePending_ = false;
     address_ = address;
@@ -90,19 +132,27 @@ void HtmlView::setAddress(const Text& address) {
 }
 
 page::ObjectRef HtmlView::requestDocument(int timeoutMs) {
-    if (!loadedOnce_ || !bridge_->ping(timeoutMs)) {
+    if (!loadedOnce_ || !bridge_ || !bridge_->ping(timeoutMs)) {
         return {};
     }
     return std::make_shared<DomDocument>(bridge_);
 }
 
 void HtmlView::showEvent(QShowEvent* event) {
-    if (!view_) {
-        view_ = new QWebEngineView(documentWindow_);
-        view_->setPage(page_);
-        documentWindow_->layout()->addWidget(view_);
+    if (page_) {
+        createView();
     }
     QWidget::showEvent(event);
+}
+
+// The first paint of a shown view is the moment its window is on screen: the engine starts once that
+// paint has gone out, not before.
+void HtmlView::paintEvent(QPaintEvent* event) {
+    if (!page_ && !startQueued_) {
+        startQueued_ = true;
+        QTimer::singleShot(0, this, &HtmlView::createPage);
+    }
+    QWidget::paintEvent(event);
 }
 
 // A blank document has a renderer and an opaque origin: a navigation from it goes out like one the app

@@ -8,6 +8,12 @@
 // draws it is only created the first time the view is shown, since a never-shown QWebEngineView would
 // hold its page back.
 //
+// Creating the first page starts Qt WebEngine, which holds the UI thread for about a second; so the page
+// is made only when first needed (an address set, page() or bridge() called) or, for a shown view, right
+// after its window has first been painted. The view also tells its window from the start that it will
+// hold a GPU-composed child: a window created without knowing that is destroyed and created again when
+// the first engine widget arrives, and the user sees it vanish and come back.
+//
 // The server receives the address exactly as set (escapes such as "%61" included), which no QUrl-based
 // navigation can promise: each navigation first loads a blank document, which then sends itself to the
 // address from the isolated world. Only http and https addresses navigate; anything else (a javascript:
@@ -16,6 +22,7 @@
 #include <QString>
 #include <QUrl>
 #include <QWidget>
+#include <functional>
 
 #include "page/Ports.h"
 #include "text/Text.h"
@@ -33,8 +40,11 @@ class HtmlView : public QWidget {
     Q_OBJECT
 
 public:
-    // windows must outlive the view.
-    explicit HtmlView(QtWindowSystem& windows, QWidget* parent = nullptr);
+    // Makes the view's page, a child of the given owner.
+    using PageFactory = std::function<QWebEnginePage*(QObject* owner)>;
+
+    // windows must outlive the view. makePage, when given, makes the page (a plain one otherwise).
+    explicit HtmlView(QtWindowSystem& windows, QWidget* parent = nullptr, PageFactory makePage = {});
     ~HtmlView() override;
 
     void setAddress(const QString& address);
@@ -53,8 +63,9 @@ public:
     // or when the renderer does not answer within timeoutMs.
     page::ObjectRef requestDocument(int timeoutMs);
 
-    QWebEnginePage* page() const { return page_; }
-    DomBridge& bridge() const { return *bridge_; }
+    // Both make the page when there is none yet.
+    QWebEnginePage* page();
+    DomBridge& bridge();
 
 signals:
     // A load has finished successfully. Raised from the event loop after the engine's own notification
@@ -65,6 +76,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     enum class Step {
@@ -73,6 +85,8 @@ private:
         Navigating,  // the blank document has sent itself to the address
     };
 
+    void createPage();
+    void createView();
     void startBlankStep();
     void probeBlankDocument();
     void onBlankWatchExpired();
@@ -82,8 +96,9 @@ private:
     void deliverPendingComplete();
 
     QtWindowSystem& windows_;
-    QWebEnginePage* page_;
-    DomBridge* bridge_;
+    PageFactory makePage_;
+    QWebEnginePage* page_ = nullptr;
+    DomBridge* bridge_ = nullptr;
     QWidget* documentWindow_;
     QWebEngineView* view_ = nullptr;
     page::WindowHandle handle_ = 0;
@@ -94,6 +109,7 @@ private:
     QString blankUrl_;
     int blankRetries_ = 0;
     QTimer* blankWatch_;
+    bool startQueued_ = false;
     bool loadedOnce_ = false;
     bool written_ = false;
     bool completePending_ = false;
