@@ -9,6 +9,9 @@ RollerMenu::RollerMenu(const QStringList& groupTitles, QWidget* parent) : QToolB
         auto* list = new QListWidget(this);
         list->setObjectName(QStringLiteral("group%1").arg(group));
         list->setSelectionMode(QAbstractItemView::SingleSelection);
+        // Every item is one line of the same font: the view then lays out a list of a million titles
+        // without measuring each one.
+        list->setUniformItemSizes(true);
         // The item's own signal, not currentRowChanged: clicking the selected item again searches again.
         connect(list, &QListWidget::itemClicked, this, [this] { emit itemClicked(); });
         QToolBox::addItem(list, groupTitles.at(group));
@@ -41,6 +44,12 @@ QString RollerMenu::itemText(int group, int item) const {
 void RollerMenu::addItem(const QString& text, int group) {
     if (QListWidget* list = groupList(group)) {
         list->addItem(text);
+    }
+}
+
+void RollerMenu::addItems(const QStringList& texts, int group) {
+    if (QListWidget* list = groupList(group)) {
+        list->addItems(texts);
     }
 }
 

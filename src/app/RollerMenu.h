@@ -23,6 +23,7 @@ public:
     QString itemText(int group, int item) const;
     // Appends at the end of the group; an unknown group is ignored.
     void addItem(const QString& text, int group);
+    void addItems(const QStringList& texts, int group);
     QListWidget* groupList(int group) const;
 
 signals:
