@@ -234,6 +234,29 @@ if (!document.querySelector('.nav')) { setTimeout(function () { location.href = 
         QVERIFY(!site_->requested("/other-title.html"));
     }
 
+    // A search page whose script never returns holds its renderer; a later search still reaches the site
+    // and lists its rows.
+    void hungRendererDoesNotStopLaterSearches_data() {
+        QTest::addColumn<std::string>("blockExtra");
+        QTest::newRow("spins once loaded") << std::string(
+            "<script>addEventListener('load', () => setTimeout(() => { for (;;) {} }, 0));</script>");
+        // The rest of the page is gone once the block has been written over it.
+        QTest::newRow("spins when the block is written")
+            << std::string("<script>if (!document.querySelector('.nav')) { for (;;) {} }</script>");
+    }
+    void hungRendererDoesNotStopLaterSearches() {
+        QFETCH(std::string, blockExtra);
+        startSite(blockExtra);
+        app_->typeAndSearch(QStringLiteral("x"));
+        QTRY_VERIFY_WITH_TIMEOUT(site_->requested("/index.php?kw=%78"), kLoadTimeoutMs);
+        QVERIFY(app_->window().workers()->waitIdle(30s));
+
+        site_->set("/index.php", searchPage({}));
+        app_->typeAndSearch(QStringLiteral("y"));
+        QTRY_VERIFY_WITH_TIMEOUT(site_->requested("/index.php?kw=%79"), kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app_->labels(), labelsUpTo(3), kLoadTimeoutMs);
+    }
+
     // Start-up with two list pages of 10,000 titles: both groups hold every title in page order, and a
     // click on the very last one still searches for it.
     void tenThousandTitlesKeepTheMenuUsable() {

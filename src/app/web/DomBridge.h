@@ -63,6 +63,8 @@ public:
     int roundTrips() const { return roundTrips_; }
     // True while a call waits for its answer.
     bool busy() const { return depth_ > 0; }
+    // A call went unanswered since the last load: the renderer may be hung.
+    bool stalled() const { return stalled_; }
     void setCallTimeout(int timeoutMs) { callTimeoutMs_ = timeoutMs; }
 
 signals:

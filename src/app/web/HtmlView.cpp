@@ -124,6 +124,9 @@ void HtmlView::setAddress(const QString& address) {
     // A refused address still replaces the document (and cancels any load in progress), so nothing of
     // the previous address completes under the new one.
     step_ = isWebAddress(address) ? Step::Blanking : Step::Idle;
+    if (bridge_->stalled()) {
+        replaceHungRenderer();
+    }
     startBlankStep();
 }
 
@@ -186,8 +189,22 @@ void HtmlView::probeBlankDocument() {
 void HtmlView::onBlankWatchExpired() {
     if (step_ == Step::Blanking && blankRetries_ < kMaxBlankRetries) {
         ++blankRetries_;
+        // A renderer that has not run the blank document's script within the watch is likely held by a
+        // script of the page before it.
+        replaceHungRenderer();
         startBlankStep();
     }
+}
+
+// A discarded page lets go of its renderer at once (a hung one is ended) and comes back to life on the
+// next navigation in a new one. The engine discards only pages that are not shown; a shown view keeps
+// its renderer.
+void HtmlView::replaceHungRenderer() {
+    if (page_->lifecycleState() == QWebEnginePage::LifecycleState::Discarded ||
+        (view_ && view_->isVisible())) {
+        return;
+    }
+    page_->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
 }
 
 void HtmlView::onLoadFinished(bool ok) {

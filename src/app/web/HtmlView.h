@@ -18,6 +18,11 @@
 // navigation can promise: each navigation first loads a blank document, which then sends itself to the
 // address from the isolated world. Only http and https addresses navigate; anything else (a javascript:
 // address above all) leaves the view blank and raises nothing.
+//
+// A page whose script never returns holds its renderer, and every later navigation with it: when the
+// bridge went unanswered or the blank document does not take its navigation in time, a view that is
+// not on screen (the loader) discards its page, which ends that renderer, and the next load gets a new
+// one.
 
 #include <QString>
 #include <QUrl>
@@ -90,6 +95,7 @@ private:
     void startBlankStep();
     void probeBlankDocument();
     void onBlankWatchExpired();
+    void replaceHungRenderer();
     void onLoadFinished(bool ok);
     void onBridgeIdle();
     void queueDelivery();
