@@ -5,9 +5,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include "app/AppHarness.h"
 #include "app/EpisodeList.h"
@@ -178,24 +178,29 @@ private slots:
         QVERIFY(app_->messages().isEmpty());
     }
 
-    // The program's own prompt: OK only, no icon, no title, no owner; answered here by accepting it.
+    // The program's own prompt: OK only, no icon, no title, no owner. It returns at once and is not
+    // modal, so it holds back no window (a modal box swallowed the main window's close); accepting it
+    // removes it.
     void realMessageBox() {
-        QMessageBox* seen = nullptr;
-        QTimer answer;
-        connect(&answer, &QTimer::timeout, this, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                seen = box;
-                QCOMPARE(box->text(), kLineChanged);
-                QCOMPARE(box->icon(), QMessageBox::NoIcon);
-                QCOMPARE(box->standardButtons(), QMessageBox::Ok);
-                QCOMPARE(box->windowTitle(), QString());
-                QCOMPARE(box->parentWidget(), nullptr);
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        answer.start(10);
         velmora::app::showMessageBox(kLineChanged);
-        QVERIFY(seen != nullptr);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QMessageBox* box = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* candidate = qobject_cast<QMessageBox*>(widget);
+                candidate != nullptr && candidate->isVisible()) {
+                box = candidate;
+            }
+        }
+        QVERIFY(box != nullptr);
+        QCOMPARE(box->text(), kLineChanged);
+        QCOMPARE(box->icon(), QMessageBox::NoIcon);
+        QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+        QCOMPARE(box->windowTitle(), QString());
+        QCOMPARE(box->parentWidget(), nullptr);
+        QCOMPARE(box->windowModality(), Qt::NonModal);
+        const QPointer<QMessageBox> watched(box);
+        box->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(watched.isNull());
     }
 
 private:

@@ -1,7 +1,9 @@
 // Closing the main window while a page worker waits on a server that never answers: the window closes
 // within a second, no worker touches a control afterwards, and the real program exits with code 0
-// within a second, with the line window open or not.
+// within a second, with the line window (and its confirmation box) open or not.
 
+#include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
@@ -79,9 +81,13 @@ velmora::scrape::HostConfig slowHosts(const SlowSite& site) {
 }
 
 // The real program, started by the test as a child process: it searches at once (and opens the line
-// window when asked), then closes its main window when a line arrives on its standard input.
+// window, or confirms a line there so that the real confirmation box is open, when asked), then closes
+// its main window when a line arrives on its standard input. With the box it writes "prompting" on its
+// standard output just before confirming.
 int runChild(int argc, char** argv) {
-    const bool openLineWindow = qEnvironmentVariable(kChildMode) == QLatin1String("line-window");
+    const QString mode = qEnvironmentVariable(kChildMode);
+    const bool openLineWindow = mode != QLatin1String("worker");
+    const bool confirmLine = mode == QLatin1String("message-box");
     std::unique_ptr<QSocketNotifier> closeRequest;
     return velmora::app::runProgram(argc, argv, [&](velmora::app::MainWindow& window) {
         window.findChild<QLineEdit*>(QStringLiteral("编辑框1"))->setText(QStringLiteral("slow"));
@@ -94,6 +100,18 @@ int runChild(int argc, char** argv) {
             closeRequest->setEnabled(false);
             window.close();
         });
+        if (confirmLine) {
+            QTimer::singleShot(0, &window, [] {
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    if (widget->objectName() == QLatin1String("LineWindow")) {
+                        widget->findChild<QComboBox*>(QStringLiteral("组合框1"))->setCurrentIndex(2);
+                        std::fputs("prompting\n", stdout);
+                        std::fflush(stdout);
+                        widget->findChild<QPushButton*>(QStringLiteral("按钮1"))->click();
+                    }
+                }
+            });
+        }
     });
 }
 
@@ -125,6 +143,7 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::newRow("worker waits on a slow server") << "worker";
         QTest::newRow("line window open as well") << "line-window";
+        QTest::newRow("line-change box open as well") << "message-box";
     }
 
     void programExitsPromptly() {
@@ -141,6 +160,11 @@ private slots:
         QVERIFY(program.waitForStarted(10000));
 
         QTRY_COMPARE_WITH_TIMEOUT(site.slowRequests(), 1, kLoadTimeoutMs);
+        if (mode == QLatin1String("message-box")) {
+            QByteArray output;
+            QTRY_VERIFY_WITH_TIMEOUT((output += program.readAllStandardOutput()).contains("prompting"),
+                                     kLoadTimeoutMs);
+        }
         QElapsedTimer closing;
         closing.start();
         program.write("close\n");
