@@ -13,6 +13,7 @@
 #include "app/QtMenuSink.h"
 #include "app/QtPosterSink.h"
 #include "app/RollerMenu.h"
+#include "app/StatusLine.h"
 #include "app/web/HtmlView.h"
 #include "app/web/QtWindowSystem.h"
 #include "app/web/WebText.h"
@@ -42,10 +43,14 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session)
     resize(1052, 693);
     createControls(windows);
 
-    episodeSink_ = std::make_shared<QtEpisodeSink>(episodes_);
+    // The sinks show one search at a time: the session's current one, read on the UI thread.
+    auto currentSearch = [&session = session_] { return session.currentSearch(); };
+    episodeSink_ = std::make_shared<QtEpisodeSink>(
+        episodes_, currentSearch,
+        [this](std::size_t rows, const QString& failure) { onSearchEnded(rows, failure); });
     menuSink_ = std::make_shared<QtMenuSink>(menu_);
-    session_.attach(
-        {.episodes = episodeSink_, .menu = menuSink_, .poster = std::make_shared<QtPosterSink>(poster_)});
+    posterSink_ = std::make_shared<QtPosterSink>(poster_, currentSearch);
+    session_.attach({.episodes = episodeSink_, .menu = menuSink_, .poster = posterSink_});
 
     connect(searchButton_, &QPushButton::clicked, this, &MainWindow::onSearchClicked);
     connect(keywordBox_, &QLineEdit::returnPressed, this, &MainWindow::onSearchClicked);
@@ -109,6 +114,11 @@ void MainWindow::createControls(QtWindowSystem& windows) {
     menu_->setGeometry(0, 0, 200, 664);
     menu_->setFont(rollerMenuFont());
 
+    // The strip below the controls, free in the window's own layout.
+    statusLine_ = new StatusLine(this);
+    statusLine_->setObjectName(QStringLiteral("状态栏1"));
+    statusLine_->setGeometry(8, 668, 1036, 20);
+
     for (QWidget* focusable :
          {static_cast<QWidget*>(prefixBox_), static_cast<QWidget*>(searchButton_),
           static_cast<QWidget*>(keywordBox_), static_cast<QWidget*>(player_),
@@ -124,9 +134,9 @@ void MainWindow::setMessagePrompt(MessagePrompt prompt) {
 void MainWindow::onMainWindowCreated() {
     prefixBox_->setText(lines_.prefix(PlaybackLineTable::kDefaultLine));
     poster_->setDisplayMode(PictureBox::FitKeepAspect);
-    // Synchronous on purpose: the loader starts on both pages. The fetches are bounded, so an
-    // unreachable portal costs seconds, not the program.
-    session_.startUp();
+    // Off the UI thread: the window is shown and answers while the portal takes its time (or never
+    // answers); the menu fills in page order when the pages are in.
+    session_.startUpInBackground();
 }
 
 void MainWindow::onSearchClicked() {
@@ -140,8 +150,22 @@ void MainWindow::onMenuItemClicked() {
 }
 
 void MainWindow::searchTitle(const Text& title) {
+    // Emptied and renumbered together on the UI thread: a row of an earlier search still on its way
+    // finds another search current and is dropped.
     episodes_->deleteAllRows();
+    searchedTitle_ = gbkToQString(title);
+    statusLine_->setStatus(status::searching(searchedTitle_));
     loader_->setAddress(session_.beginSearch(title).address);
+}
+
+void MainWindow::onSearchEnded(std::size_t rows, const QString& failure) {
+    if (rows > 0) {
+        statusLine_->setStatus(status::found(searchedTitle_, static_cast<int>(rows)));
+    } else if (!failure.isEmpty()) {
+        statusLine_->setStatus(status::portalFailed(failure));
+    } else {
+        statusLine_->setStatus(status::nothingFound(searchedTitle_));
+    }
 }
 
 void MainWindow::onLoaderDocumentComplete() {
@@ -159,6 +183,17 @@ void MainWindow::onEpisodeDoubleClicked() {
     }
     const QString address = episodes_->cellText(row, 1);
     player_->setAddress(prefixBox_->text() + address);
+    statusLine_->setStatus(status::playing(episodes_->cellText(row, 0), currentLineName()));
+}
+
+QString MainWindow::currentLineName() const {
+    // The line window writes only table prefixes into 编辑框2, so the prefix names its line.
+    for (int index = 0; index < PlaybackLineTable::kLineCount; ++index) {
+        if (lines_.prefix(index) == prefixBox_->text()) {
+            return PlaybackLineTable::itemText(index);
+        }
+    }
+    return {};
 }
 
 void MainWindow::onLineLinkPressed() {
@@ -183,6 +218,9 @@ void MainWindow::shutDown() {
     }
     if (menuSink_) {
         menuSink_->shutDown();
+    }
+    if (posterSink_) {
+        posterSink_->shutDown();
     }
 }
 

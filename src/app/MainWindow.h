@@ -23,8 +23,10 @@ class LineWindow;
 class PictureBox;
 class QtEpisodeSink;
 class QtMenuSink;
+class QtPosterSink;
 class QtWindowSystem;
 class RollerMenu;
+class StatusLine;
 
 // The program's main window: the controls, their handlers and the Qt sinks; the program's steps are the
 // session's. Controls carry their names as object names ("编辑框1", ...). Its start-up work (line
@@ -43,8 +45,9 @@ public:
     // What confirms a line change to the user; a test answers it instead of a real message box.
     void setMessagePrompt(MessagePrompt prompt);
 
-    // Cancels transfers in progress, stops the sinks and waits at most a second for the workers. After
-    // it no worker touches a control. Runs when the window closes; repeatable.
+    // Cancels transfers in progress, stops the sinks and waits at most half a second for the workers
+    // (only the first time). After it no worker touches a control. Runs when the window closes;
+    // repeatable.
     void shutDown();
 
     const std::shared_ptr<scrape::WorkerContext>& workers() const { return session_.workers(); }
@@ -63,6 +66,10 @@ private:
     void createControls(QtWindowSystem& windows);
     void onMainWindowCreated();
     void onLoaderDocumentComplete();
+    // How the current search's chain ended: rows found, or none and the failure text of its request.
+    void onSearchEnded(std::size_t rows, const QString& failure);
+    // The item text of the line whose prefix 编辑框2 holds.
+    QString currentLineName() const;
 
     session::Session& session_;
     PlaybackLineTable lines_;
@@ -78,9 +85,13 @@ private:
     PictureBox* poster_ = nullptr;         // 图片框1
     HtmlView* loader_ = nullptr;           // 超文本浏览框1
     RollerMenu* menu_ = nullptr;           // 卷帘式菜单1
+    StatusLine* statusLine_ = nullptr;     // 状态栏1
 
     std::shared_ptr<QtEpisodeSink> episodeSink_;
     std::shared_ptr<QtMenuSink> menuSink_;
+    std::shared_ptr<QtPosterSink> posterSink_;
+    // The title of the most recent search, as the status line quotes it.
+    QString searchedTitle_;
     QPointer<LineWindow> lineWindow_;
 };
 

@@ -5,16 +5,33 @@
 
 namespace velmora::app {
 
-QtEpisodeSink::QtEpisodeSink(EpisodeList* list) : list_(list), poster_(list) {
+QtEpisodeSink::QtEpisodeSink(EpisodeList* list, CurrentSearch currentSearch, Ended ended)
+    : list_(list), currentSearch_(std::move(currentSearch)), ended_(std::move(ended)), poster_(list) {
 }
 
 void QtEpisodeSink::appendRow(const Text& label, const Text& address) {
+    appendSearchRow(0, label, address);
+}
+
+void QtEpisodeSink::appendSearchRow(scrape::SearchId search, const Text& label, const Text& address) {
     // Converted on the worker's thread: the UI thread only adds the row.
     QString labelText = gbkToQString(label);
     QString addressText = gbkToQString(address);
-    EpisodeList* list = list_;
-    poster_.post([list, labelText = std::move(labelText), addressText = std::move(addressText)] {
-        list->appendRow(labelText, addressText);
+    // The list is the poster's target: the call runs only while the list, and so its window and this
+    // sink, are alive. The search is compared there, on the UI thread, where searches begin.
+    poster_.post([this, search, labelText = std::move(labelText), addressText = std::move(addressText)] {
+        if (isCurrent(search)) {
+            list_->appendRow(labelText, addressText);
+        }
+    });
+}
+
+void QtEpisodeSink::searchEnded(const scrape::SearchEnd& end) {
+    QString failure = gbkToQString(end.failure);
+    poster_.post([this, search = end.search, rows = end.rows, failure = std::move(failure)] {
+        if (isCurrent(search) && ended_) {
+            ended_(rows, failure);
+        }
     });
 }
 

@@ -4,14 +4,31 @@
 
 namespace velmora::app {
 
-QtPosterSink::QtPosterSink(PictureBox* box) : box_(box) {
+namespace {
+
+QByteArray bytesOf(const ByteBuffer& image) {
+    return {reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())};
+}
+
+}  // namespace
+
+QtPosterSink::QtPosterSink(PictureBox* box, std::function<scrape::SearchId()> currentSearch)
+    : box_(box), currentSearch_(std::move(currentSearch)), poster_(box) {
 }
 
 void QtPosterSink::showPoster(const ByteBuffer& image) {
     if (box_ != nullptr) {
-        box_->setPicture(
-            QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())));
+        box_->setPicture(bytesOf(image));
     }
+}
+
+void QtPosterSink::showSearchPoster(scrape::SearchId search, const ByteBuffer& image) {
+    // The box is the poster's target: the call runs only while the box, its window and this sink live.
+    poster_.post([this, search, bytes = bytesOf(image)] {
+        if (search == currentSearch_()) {
+            box_->setPicture(bytes);
+        }
+    });
 }
 
 }  // namespace velmora::app

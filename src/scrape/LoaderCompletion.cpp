@@ -41,7 +41,9 @@ PosterBlock cutToPosterBlock(WorkerContext& context, page::WindowHandle loaderVi
     appendEntries(state.g_pageImages, images);
 
     return {.posterAddress = lastOf(images, state.g_pageImages),
-            .titleAddress = lastOf(links, state.g_pageLinks)};
+            .titleAddress = lastOf(links, state.g_pageLinks),
+            .ownPoster = !images.empty(),
+            .ownTitle = !links.empty()};
 }
 
 void showPoster(WorkerContext& context, const Text& posterAddress) {

@@ -22,6 +22,9 @@ inline constexpr const char* kPosterBlockKey = "b-mainpic";
 struct PosterBlock {
     Text posterAddress;
     Text titleAddress;
+    // Whether the addresses are this page's own rather than an earlier page's.
+    bool ownPoster = false;
+    bool ownTitle = false;
 };
 
 // UI thread: binds the page agent to the loader view (its window handle), replaces the document by the

@@ -19,7 +19,7 @@ bool WorkerContext::isShutDown() const {
     return !open_;
 }
 
-Text WorkerContext::fetchPage(const Text& address) {
+FetchedPage WorkerContext::fetchPage(const Text& address) {
     if (!services_.fetchPage || isShutDown()) {
         return {};
     }
@@ -51,6 +51,35 @@ void WorkerContext::showPoster(const ByteBuffer& image) {
     std::lock_guard lock(sinkMutex_);
     if (open_ && services_.poster) {
         services_.poster->showPoster(image);
+    }
+}
+
+void WorkerContext::setCurrentSearch(SearchId search) {
+    currentSearch_ = search;
+}
+
+bool WorkerContext::superseded(SearchId search) const {
+    return search != 0 && search != currentSearch_.load();
+}
+
+void WorkerContext::appendSearchRow(SearchId search, const Text& label, const Text& address) {
+    std::lock_guard lock(sinkMutex_);
+    if (open_ && services_.episodes && !superseded(search)) {
+        services_.episodes->appendSearchRow(search, label, address);
+    }
+}
+
+void WorkerContext::searchEnded(const SearchEnd& end) {
+    std::lock_guard lock(sinkMutex_);
+    if (open_ && services_.episodes && !superseded(end.search)) {
+        services_.episodes->searchEnded(end);
+    }
+}
+
+void WorkerContext::showSearchPoster(SearchId search, const ByteBuffer& image) {
+    std::lock_guard lock(sinkMutex_);
+    if (open_ && services_.poster && !superseded(search)) {
+        services_.poster->showSearchPoster(search, image);
     }
 }
 

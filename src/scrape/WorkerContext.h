@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "scrape/AppState.h"
 #include "scrape/Sinks.h"
@@ -20,10 +21,19 @@
 
 namespace velmora::scrape {
 
+// A fetched page decoded to GBK, or after a failure the empty text and the request's numbered failure
+// text. Converts from a bare page, so that a fetch function that reports no failures returns just that.
+struct FetchedPage {
+    FetchedPage(Text page = {}, Text failureText = {})  // NOLINT(google-explicit-constructor)
+        : text(std::move(page)), failure(std::move(failureText)) {}
+    Text text;
+    Text failure;
+};
+
 struct WorkerServices {
-    // A GET of one page, decoded to GBK; the empty text on failure. Called from worker threads, several
-    // at once. The app binds webRequest with its shut-down CancelToken.
-    std::function<Text(const Text& address)> fetchPage{};
+    // A GET of one page. Called from worker threads, several at once. The app binds webRequest with its
+    // shut-down CancelToken.
+    std::function<FetchedPage(const Text& address)> fetchPage{};
     // The poster download: the body bytes of one GET. Called on the UI thread.
     std::function<ByteBuffer(const Text& address)> downloadPoster{};
     // Called once by shutDown: makes blocked fetches return at once (cancel the token).
@@ -46,11 +56,20 @@ public:
 
     // The services, made inert by the shut-down: fetches and downloads return empty without a request,
     // sink calls are dropped. A missing service behaves the same way.
-    Text fetchPage(const Text& address);
+    FetchedPage fetchPage(const Text& address);
     ByteBuffer downloadPoster(const Text& address);
     void appendRow(const Text& label, const Text& address);
     void addMenuItem(const Text& text, int group);
     void showPoster(const ByteBuffer& image);
+
+    // Searches. The search the app shows now (0 until the first); set on the UI thread as each search
+    // begins. A chain of an earlier search is superseded: it starts no further request or worker, and
+    // what it still delivers is dropped here (and, for what is already on its way, by the sinks).
+    void setCurrentSearch(SearchId search);
+    bool superseded(SearchId search) const;
+    void appendSearchRow(SearchId search, const Text& label, const Text& address);
+    void searchEnded(const SearchEnd& end);
+    void showSearchPoster(SearchId search, const ByteBuffer& image);
 
     // Starts worker on a new detached thread that holds this context, and returns a number for it
     // (from 1 on). After the shut-down, or when the platform cannot start a thread, nothing starts and
@@ -82,6 +101,7 @@ private:
     std::condition_variable workersLeft_;
     int running_ = 0;
     std::atomic<std::int32_t> lastWorkerNumber_{0};
+    std::atomic<SearchId> currentSearch_{0};
 };
 
 }  // namespace velmora::scrape

@@ -13,8 +13,12 @@ namespace velmora::session {
 Session::Session(SessionOptions options)
     : hosts_(std::move(options.hosts)), network_(std::move(options.network)) {
     if (!network_.fetchPage) {
-        network_.fetchPage = [](const Text& address, http::CancelToken& cancel) {
-            return http::webRequest({.address = address}, cancel);
+        network_.fetchPage = [](const Text& address, http::CancelToken& cancel) -> scrape::FetchedPage {
+            Text message;
+            http::RequestError error = http::RequestError::none;
+            Text page = http::webRequest({.address = address, .message = &message, .error = &error}, cancel);
+            // message also carries the status line of a response; only a failure's text is reported.
+            return {std::move(page), error == http::RequestError::none ? Text() : std::move(message)};
         };
     }
     if (!network_.downloadPoster) {
@@ -58,9 +62,32 @@ void Session::startUp() {
     startRollerMenu(fetchListPages());
 }
 
+void Session::startUpInBackground() {
+    if (!workers_) {
+        return;
+    }
+    state_->g_menuThread = workers_->startWorker(
+        [tvSeries = scrape::tvSeriesListAddress(hosts_),
+         anime = scrape::animeListAddress(hosts_)](const std::shared_ptr<scrape::WorkerContext>& self) {
+            ListPages pages = session::fetchListPages(tvSeries, anime);
+            if (self->isShutDown()) {
+                return;
+            }
+            self->state().g_pageHtml.replace(pages.tvSeries);
+            self->state().g_animeListHtml.replace(pages.anime);
+            // The loader gets the pages themselves: a page worker of a search that ran meanwhile may
+            // replace g_pageHtml at any time.
+            scrape::loadRollerMenu(self, pages.tvSeries, pages.anime);
+        });
+}
+
 Search Session::beginSearch(const Text& title) {
     searchPending_ = true;
-    return {.id = ++lastSearch_, .address = scrape::searchAddress(hosts_, title)};
+    ++lastSearch_;
+    if (workers_) {
+        workers_->setCurrentSearch(lastSearch_);
+    }
+    return {.id = lastSearch_, .address = scrape::searchAddress(hosts_, title)};
 }
 
 bool Session::completeSearch(page::WindowHandle loaderView) {
@@ -68,7 +95,25 @@ bool Session::completeSearch(page::WindowHandle loaderView) {
         return false;
     }
     searchPending_ = false;
-    scrape::onLoaderDocumentComplete(workers_, loaderView);
+    if (!workers_ || workers_->isShutDown() || !state_->g_pageAgent) {
+        return true;
+    }
+    const scrape::PosterBlock block = scrape::cutToPosterBlock(*workers_, loaderView);
+    // The poster download and the chain run off the UI thread, in this order: the poster is handed to
+    // its sink before the chain's first row. Only this page's own poster and title page count: a page
+    // without them found nothing, and showing or listing an earlier search's would mislead.
+    workers_->startWorker([search = lastSearch_, block](const std::shared_ptr<scrape::WorkerContext>& self) {
+        if (self->superseded(search)) {
+            return;
+        }
+        const ByteBuffer poster = block.ownPoster ? self->downloadPoster(block.posterAddress) : ByteBuffer();
+        self->showSearchPoster(search, poster);
+        if (!block.ownTitle) {
+            self->searchEnded({.search = search});
+            return;
+        }
+        scrape::parseEpisodePage(self, scrape::PageChain(block.titleAddress, search));
+    });
     return true;
 }
 
@@ -81,7 +126,10 @@ bool Session::waitIdle(std::chrono::milliseconds timeout) {
 }
 
 bool Session::shutDown(std::chrono::milliseconds timeout) {
-    return !workers_ || workers_->shutDown(timeout);
+    // Only the first call waits: the window's close and the session's end must not wait twice.
+    const std::chrono::milliseconds wait = shutDownDone_ ? std::chrono::milliseconds(0) : timeout;
+    shutDownDone_ = true;
+    return !workers_ || workers_->shutDown(wait);
 }
 
 }  // namespace velmora::session

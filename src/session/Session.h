@@ -4,8 +4,9 @@
 // the benchmarks. A session owns AppState, the shut-down token every transfer listens to, the workers'
 // context and the host configuration, and offers the program's steps:
 //   start-up  fetchListPages (blocking, any thread), then startRollerMenu (UI thread)
-//   search    beginSearch (UI thread: the loader view's address), then completeSearch when the loader
-//             view has loaded it: poster block, poster, page-worker chain
+//   search    beginSearch (UI thread: the search's number, now the current one, and the loader view's
+//             address), then completeSearch when the loader view has loaded it: the poster block on
+//             the UI thread, then on a worker thread the poster and the page-worker chain
 //   shut-down shutDown (UI thread: cancel, silence the sinks, bounded wait), then the destructor
 //             releases AppState
 // Plain C++: the front end supplies the sinks and, for the page agent, the window-system port.
@@ -27,13 +28,15 @@
 namespace velmora::session {
 
 // How long a shut-down waits for running workers after cancelling their transfers.
-inline constexpr std::chrono::seconds kShutDownWait{1};
+// A worker still converting or parsing a big page then finishes on data it owns; the wait lets the usual
+// case (a cancelled transfer) leave before the process ends, and keeps a close well under a second.
+inline constexpr std::chrono::milliseconds kShutDownWait{500};
 
 // The session's way to the network. Left empty, each is the program's own: webRequest with the address
 // alone and the session's token, and the blocking poster download. A tool or a test sets one to watch
 // or replace it; either is called on worker threads or the UI thread as WorkerServices says.
 struct Network {
-    std::function<Text(const Text& address, http::CancelToken& cancel)> fetchPage{};
+    std::function<scrape::FetchedPage(const Text& address, http::CancelToken& cancel)> fetchPage{};
     std::function<ByteBuffer(const Text& address)> downloadPoster{};
 };
 
@@ -82,11 +85,17 @@ public:
     ListPages fetchListPages() const;
     void startRollerMenu(ListPages pages);
     void startUp();
+    // Both on one worker thread instead, so that the caller (the window) never waits on the portal:
+    // fetch, store, then the loader on that thread; g_menuThread holds the worker's number at once.
+    void startUpInBackground();
 
     // Search. beginSearch numbers a new search and gives the address to point the loader view at; the
     // next completeSearch is that search's. completeSearch runs on the UI thread when the loader view has
     // finished a document: only once per search, so a document the page loads by itself, or the rewrite
-    // of the poster block, runs nothing. Returns whether it ran.
+    // of the poster block, runs nothing. Returns whether it ran. The poster and rows it produces carry
+    // the search's number; once a later search has begun, the chain stops at its next step and the
+    // sinks drop what it still delivers. A page without its own poster block ends the search at once
+    // with no rows and an empty poster.
     Search beginSearch(const Text& title);
     bool completeSearch(page::WindowHandle loaderView);
     // The most recent search's number; 0 before the first.
@@ -98,7 +107,8 @@ public:
     // Waits at most timeout until no worker runs; true when none runs.
     bool waitIdle(std::chrono::milliseconds timeout);
     // No new workers, transfers cancelled, sinks silent, then waits at most timeout for running workers.
-    // Returns whether every worker left in time. Repeatable; not from a worker.
+    // Returns whether every worker left in time. Repeatable, but only the first call waits; not from a
+    // worker.
     bool shutDown(std::chrono::milliseconds timeout = kShutDownWait);
 
 private:
@@ -109,6 +119,7 @@ private:
     std::shared_ptr<scrape::WorkerContext> workers_;
     std::uint64_t lastSearch_ = 0;
     bool searchPending_ = false;
+    bool shutDownDone_ = false;
 };
 
 }  // namespace velmora::session

@@ -72,11 +72,12 @@ private slots:
     void cleanup() { app_.reset(); }
 
     // Start-up stores both list pages converted to GBK before the loader runs, and the loader puts
-    // each page's titles into its group in page order.
+    // each page's titles into its group in page order. The pages are read off the UI thread.
     void startUpFillsBothGroupsInPageOrder() {
-        QCOMPARE(app_->state().g_animeListHtml.copy(),
-                 velmora::text::utf8ToGbk(portal::listPage(portal::Group::Anime)));
         QVERIFY(app_->state().g_menuThread.load() != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(app_->state().g_animeListHtml.copy(),
+                                  velmora::text::utf8ToGbk(portal::listPage(portal::Group::Anime)),
+                                  kLoadTimeoutMs);
 
         const QStringList tvSeries = velmora::app::testing::titlesOf(portal::Group::TvSeries);
         const QStringList anime = velmora::app::testing::titlesOf(portal::Group::Anime);

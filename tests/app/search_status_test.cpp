@@ -1,0 +1,336 @@
+// Searches against a portal whose title pages and posters the test holds back or fails: only the current
+// search's rows and poster are shown, the poster comes before the rows without the window waiting on
+// it, and the status line tells what happened.
+
+#include <QAbstractItemModel>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "app/AppHarness.h"
+#include "app/EpisodeList.h"
+#include "app/MainWindow.h"
+#include "app/PictureBox.h"
+#include "app/RollerMenu.h"
+#include "app/StatusLine.h"
+#include "loopback/LoopbackServer.h"
+#include "sample-portal/Catalogue.h"
+#include "sample-portal/PngImage.h"
+#include "sample-portal/PortalPages.h"
+
+using namespace std::chrono_literals;
+using velmora::app::testing::AppHarness;
+using velmora::app::testing::expectedLabels;
+using velmora::app::testing::kLoadTimeoutMs;
+using velmora::portal::CatalogueTitle;
+namespace status = velmora::app::status;
+
+namespace {
+
+// The sample portal's search and title pages and posters, served with what the test asks for: title
+// pages late, posters held until released, title pages cut off with a reset.
+class HeldSite {
+public:
+    HeldSite()
+        : server_([this](const velmora::loopback::Request& request,
+                         velmora::loopback::Connection& connection) { serve(request, connection); }) {}
+
+    std::string host() const { return "127.0.0.1:" + std::to_string(server_.port()); }
+
+    void delayTitlePages(std::chrono::milliseconds delay) { titleDelay_ = delay; }
+    void holdPoster(const std::string& id) {
+        const std::lock_guard lock(mutex_);
+        heldPosters_.insert(id);
+    }
+    void releasePosters() {
+        const std::lock_guard lock(mutex_);
+        heldPosters_.clear();
+    }
+    void failTitlePage(const std::string& id) {
+        const std::lock_guard lock(mutex_);
+        failingTitles_.insert(id);
+    }
+    int posterRequests(const std::string& id) const {
+        const std::lock_guard lock(mutex_);
+        const auto found = posterRequests_.find(id);
+        return found == posterRequests_.end() ? 0 : found->second;
+    }
+    int titleRequests() const { return titleRequests_.load(); }
+
+private:
+    void serve(const velmora::loopback::Request& request, velmora::loopback::Connection& connection) {
+        velmora::loopback::Response response;
+        response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        if (request.path == "/index.php") {
+            const std::string keyword = request.queryValue("kw");
+            response.body = velmora::portal::searchPage(velmora::portal::findTitleByName(keyword), keyword);
+            connection.respond(response);
+            return;
+        }
+        for (const CatalogueTitle& title : velmora::portal::catalogue()) {
+            if (request.path == velmora::portal::titlePath(title)) {
+                serveTitle(title, connection);
+                return;
+            }
+            if (request.path == velmora::portal::posterPath(title)) {
+                servePoster(title, connection);
+                return;
+            }
+        }
+        response.status = 404;
+        response.reason = "Not Found";
+        connection.respond(response);
+    }
+
+    void serveTitle(const CatalogueTitle& title, velmora::loopback::Connection& connection) {
+        ++titleRequests_;
+        {
+            const std::lock_guard lock(mutex_);
+            if (failingTitles_.contains(title.id)) {
+                connection.reset();
+                return;
+            }
+        }
+        // Server side of the test, not a wait in it: the page is late.
+        const auto due = std::chrono::steady_clock::now() + titleDelay_.load();
+        while (std::chrono::steady_clock::now() < due && !connection.stopping()) {
+            std::this_thread::sleep_for(5ms);
+        }
+        velmora::loopback::Response response;
+        response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        response.body = velmora::portal::titlePage(title, host(), "utf-8");
+        connection.respond(response);
+    }
+
+    void servePoster(const CatalogueTitle& title, velmora::loopback::Connection& connection) {
+        {
+            const std::lock_guard lock(mutex_);
+            ++posterRequests_[title.id];
+        }
+        while (!connection.stopping()) {
+            const std::lock_guard lock(mutex_);
+            if (!heldPosters_.contains(title.id)) {
+                break;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        velmora::loopback::Response response;
+        response.headers = {{"Content-Type", "image/png"}};
+        response.body = velmora::portal::posterPng(title.id);
+        connection.respond(response);
+    }
+
+    mutable std::mutex mutex_;
+    std::set<std::string> heldPosters_;
+    std::set<std::string> failingTitles_;
+    std::map<std::string, int> posterRequests_;
+    std::atomic<std::chrono::milliseconds> titleDelay_{0ms};
+    std::atomic<int> titleRequests_{0};
+    velmora::loopback::LoopbackServer server_;
+};
+
+velmora::scrape::HostConfig siteHosts(const HeldSite& site) {
+    velmora::scrape::HostConfig hosts = velmora::app::testing::unreachableHosts();
+    hosts.searchHost = site.host();
+    hosts.mainHost = site.host();
+    return hosts;
+}
+
+// Catalogue titles with numbered episodes, each with rows of its own.
+std::vector<const CatalogueTitle*> episodeTitles() {
+    std::vector<const CatalogueTitle*> titles;
+    for (const CatalogueTitle& title : velmora::portal::catalogue()) {
+        if (title.layout == velmora::portal::Layout::Episodes && title.parts > 0) {
+            titles.push_back(&title);
+        }
+    }
+    return titles;
+}
+
+QString nameOf(const CatalogueTitle& title) {
+    return QString::fromStdString(title.name);
+}
+
+QByteArray posterOf(const CatalogueTitle& title) {
+    return QByteArray::fromStdString(velmora::portal::posterPng(title.id));
+}
+
+}  // namespace
+
+class SearchStatusTest : public QObject {
+    Q_OBJECT
+
+private:
+    static QString statusText(const AppHarness& app) {
+        return app.window().findChild<QLabel*>(QStringLiteral("状态栏1"))->text();
+    }
+
+    // Waits until every worker has left and what they posted to the UI thread has arrived.
+    static void settle(AppHarness& app) {
+        QVERIFY(app.window().workers()->waitIdle(30s));
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    // A main site that takes the list-page requests and never answers: the window is up and answers,
+    // the menu stays empty, and a typed search still lists its rows.
+    void startUpAgainstASilentPortal() {
+        std::atomic<int> listRequests{0};
+        velmora::loopback::LoopbackServer silent(
+            [&listRequests](const velmora::loopback::Request& /*request*/,
+                            velmora::loopback::Connection& connection) {
+                ++listRequests;
+                // Server side of the test: hold the request until the server stops.
+                while (!connection.stopping()) {
+                    std::this_thread::sleep_for(5ms);
+                }
+            });
+        HeldSite site;
+        velmora::scrape::HostConfig hosts = siteHosts(site);
+        hosts.mainHost = "127.0.0.1:" + std::to_string(silent.port());
+        AppHarness app(hosts);
+        QVERIFY(app.window().isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(listRequests.load() >= 1, kLoadTimeoutMs);
+
+        const CatalogueTitle& title = *episodeTitles().front();
+        app.typeAndSearch(nameOf(title));
+        QTRY_COMPARE_WITH_TIMEOUT(app.labels(), expectedLabels(title), kLoadTimeoutMs);
+        QCOMPARE(app.menu()->itemCount(0), 0);
+        QCOMPARE(app.menu()->itemCount(1), 0);
+    }
+
+    // Ten searches, each started once the previous one's chain asked for its late title page: the list
+    // ends with the last title's rows alone, however the earlier chains come back.
+    void quickSearchesListOnlyTheLastTitle() {
+        HeldSite site;
+        site.delayTitlePages(200ms);
+        AppHarness app(siteHosts(site));
+        const std::vector<const CatalogueTitle*> titles = episodeTitles();
+        QVERIFY(titles.size() >= 2);
+        const CatalogueTitle* last = nullptr;
+        for (int search = 0; search < 10; ++search) {
+            last = titles.at(static_cast<std::size_t>(search) % titles.size());
+            const int requests = site.titleRequests();
+            app.typeAndSearch(nameOf(*last));
+            QTRY_VERIFY_WITH_TIMEOUT(site.titleRequests() > requests, kLoadTimeoutMs);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(app.labels(), expectedLabels(*last), kLoadTimeoutMs);
+        settle(app);
+        QCOMPARE(app.labels(), expectedLabels(*last));
+        QCOMPARE(app.poster()->picture(), posterOf(*last));
+    }
+
+    // A poster that takes its time: the window goes on answering meanwhile, the poster is shown when it
+    // comes, and the rows only after it.
+    void slowPosterComesBeforeTheRows() {
+        HeldSite site;
+        const CatalogueTitle& title = *episodeTitles().front();
+        site.holdPoster(title.id);
+        AppHarness app(siteHosts(site));
+        bool posterBeforeFirstRow = false;
+        connect(app.episodes()->model(), &QAbstractItemModel::rowsInserted, this,
+                [&] { posterBeforeFirstRow = posterBeforeFirstRow || app.poster()->hasPicture(); });
+
+        app.typeAndSearch(nameOf(title));
+        QTRY_COMPARE_WITH_TIMEOUT(site.posterRequests(title.id), 1, kLoadTimeoutMs);
+        // The event loop runs while the poster is still held.
+        bool answered = false;
+        QTimer::singleShot(0, this, [&] { answered = true; });
+        QTRY_VERIFY(answered);
+        QCOMPARE(app.episodes()->rowCount(), 0);
+        QCOMPARE(statusText(app), status::searching(nameOf(title)));
+
+        site.releasePosters();
+        QTRY_COMPARE_WITH_TIMEOUT(app.labels(), expectedLabels(title), kLoadTimeoutMs);
+        QCOMPARE(app.poster()->picture(), posterOf(title));
+        QVERIFY(posterBeforeFirstRow);
+    }
+
+    // The first search's poster arrives after the second search's: it never replaces it, and the first
+    // search adds no rows.
+    void latePosterOfAnEarlierSearchIsDropped() {
+        HeldSite site;
+        const std::vector<const CatalogueTitle*> titles = episodeTitles();
+        const CatalogueTitle& first = *titles.at(0);
+        const CatalogueTitle& second = *titles.at(1);
+        site.holdPoster(first.id);
+        AppHarness app(siteHosts(site));
+
+        app.typeAndSearch(nameOf(first));
+        QTRY_COMPARE_WITH_TIMEOUT(site.posterRequests(first.id), 1, kLoadTimeoutMs);
+        app.typeAndSearch(nameOf(second));
+        QTRY_COMPARE_WITH_TIMEOUT(app.labels(), expectedLabels(second), kLoadTimeoutMs);
+        QCOMPARE(app.poster()->picture(), posterOf(second));
+
+        site.releasePosters();
+        settle(app);
+        QCOMPARE(app.poster()->picture(), posterOf(second));
+        QCOMPARE(app.labels(), expectedLabels(second));
+        QCOMPARE(statusText(app),
+                 status::found(nameOf(second), static_cast<int>(expectedLabels(second).size())));
+    }
+
+    void statusLineTells() {
+        HeldSite site;
+        const CatalogueTitle& title = *episodeTitles().front();
+        const CatalogueTitle& broken = *episodeTitles().back();
+        site.failTitlePage(broken.id);
+        AppHarness app(siteHosts(site));
+        QCOMPARE(app.window().findChild<QLabel*>(QStringLiteral("状态栏1"))->geometry().top() >= 664, true);
+
+        app.typeAndSearch(nameOf(title));
+        QCOMPARE(statusText(app), status::searching(nameOf(title)));
+        const int rows = static_cast<int>(expectedLabels(title).size());
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), status::found(nameOf(title), rows), kLoadTimeoutMs);
+        QCOMPARE(app.episodes()->rowCount(), rows);
+
+        app.doubleClickRow(0);
+        QCOMPARE(statusText(app), status::playing(app.labels().at(0), QStringLiteral("主线路")));
+        QCOMPARE(statusText(app), QStringLiteral("正在用主线路播放第 1 集"));
+
+        const QString unknown = QStringLiteral("没有这部片");
+        app.typeAndSearch(unknown);
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), status::nothingFound(unknown), kLoadTimeoutMs);
+
+        // Every request for the title page fails: the numbered failure text of the last one is shown.
+        app.typeAndSearch(nameOf(broken));
+        QTRY_VERIFY_WITH_TIMEOUT(statusText(app).startsWith(status::portalFailed(QString())), kLoadTimeoutMs);
+        const QString failure = statusText(app).mid(status::portalFailed(QString()).size());
+        QVERIFY2(QRegularExpression(QStringLiteral("^7\\d\\d \\S")).match(failure).hasMatch(),
+                 qPrintable(failure));
+        QCOMPARE(app.episodes()->rowCount(), 0);
+    }
+
+    void playingTextNamesTheRowAndLine_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("numbered episode") << "12"
+                                          << "主线路2"
+                                          << "正在用主线路2播放第 12 集";
+        QTest::newRow("tile title") << "上集"
+                                    << "备用线路1"
+                                    << "正在用备用线路1播放「上集」";
+        QTest::newRow("viewing source") << "观看来源3"
+                                        << "主线路"
+                                        << "正在用主线路播放「观看来源3」";
+    }
+
+    void playingTextNamesTheRowAndLine() {
+        QFETCH(QString, label);
+        QFETCH(QString, line);
+        QFETCH(QString, expected);
+        QCOMPARE(status::playing(label, line), expected);
+    }
+};
+
+QTEST_MAIN(SearchStatusTest)
+#include "search_status_test.moc"
