@@ -38,10 +38,10 @@ std::int32_t startPageWorkers(const std::shared_ptr<WorkerContext>& context);
 // The workers themselves, each run on the calling thread. An empty address makes no request and reads
 // as a failed one: an empty page, and the chain goes on.
 // Numbered episodes: label the episode number, address "http://" + its remainder.
-void parseEpisodePage(const std::shared_ptr<WorkerContext>& context, const PageChain& chain);
+void parseEpisodePage(const std::shared_ptr<WorkerContext>& context, const PageChain& start);
 // Picture tiles: label the tile's title.
-void parseTileListPage(const std::shared_ptr<WorkerContext>& context, const PageChain& chain);
+void parseTileListPage(const std::shared_ptr<WorkerContext>& context, const PageChain& start);
 // Viewing sources: label "观看来源" + the row number from 1. The end of the chain.
-void parseSourceListPage(const std::shared_ptr<WorkerContext>& context, const PageChain& chain);
+void parseSourceListPage(const std::shared_ptr<WorkerContext>& context, const PageChain& start);
 
 }  // namespace velmora::scrape
