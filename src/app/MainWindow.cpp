@@ -15,6 +15,8 @@
 #include "app/RollerMenu.h"
 #include "app/StatusLine.h"
 #include "app/web/HtmlView.h"
+#include "app/web/LoaderPage.h"
+#include "app/web/PlayerPage.h"
 #include "app/web/QtWindowSystem.h"
 #include "app/web/WebText.h"
 
@@ -91,7 +93,7 @@ void MainWindow::createControls(QtWindowSystem& windows) {
     keywordBox_->setObjectName(QStringLiteral("编辑框1"));
     keywordBox_->setGeometry(304, 8, 176, 18);
 
-    player_ = new HtmlView(windows, this);
+    player_ = new HtmlView(windows, this, [](QObject* owner) { return new PlayerPage(owner); });
     player_->setObjectName(QStringLiteral("超文本浏览框2"));
     player_->setGeometry(200, 32, 656, 632);
 
@@ -104,7 +106,7 @@ void MainWindow::createControls(QtWindowSystem& windows) {
     poster_->setGeometry(856, 0, 184, 184);
 
     // Never shown: HtmlView loads its page while hidden.
-    loader_ = new HtmlView(windows, this);
+    loader_ = new HtmlView(windows, this, [](QObject* owner) { return new LoaderPage(owner); });
     loader_->setObjectName(QStringLiteral("超文本浏览框1"));
     loader_->setGeometry(232, 48, 80, 48);
     loader_->hide();

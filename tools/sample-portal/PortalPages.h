@@ -25,7 +25,8 @@ std::string listPage(Group group);
 std::string partPage(const CatalogueTitle& title, int part);
 // A viewing site's page for a title.
 std::string sitePage(const CatalogueTitle& title, int site);
-// A playback line's player: an animation and the episode address it was given.
+// A playback line's player: a video with controls playing a picture and sound the page makes itself,
+// and the episode address it was given.
 std::string linePage(std::string_view lineName, std::string_view episodeAddress);
 std::string notFoundPage(std::string_view target);
 

@@ -1,0 +1,25 @@
+#include "app/web/DialogAllowance.h"
+
+namespace velmora::app {
+
+bool DialogAllowance::take(Clock::time_point now) {
+    if (revoked_) {
+        return false;
+    }
+    if (inSpan_ == 0 || now - spanStart_ >= kSpan) {
+        spanStart_ = now;
+        inSpan_ = 0;
+    }
+    if (++inSpan_ > kBurst) {
+        revoked_ = true;
+        return false;
+    }
+    return true;
+}
+
+void DialogAllowance::restore() {
+    inSpan_ = 0;
+    revoked_ = false;
+}
+
+}  // namespace velmora::app

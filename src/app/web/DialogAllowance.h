@@ -1,0 +1,28 @@
+#pragma once
+
+// Whether a page may raise another dialog. A page that raises dialogs back to back loses the right to
+// raise more: at most kBurst dialogs within kSpan; the next one within the span takes the right away
+// until restore(), which the view calls when a new document starts loading.
+
+#include <chrono>
+
+namespace velmora::app {
+
+class DialogAllowance {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int kBurst = 3;
+    static constexpr std::chrono::seconds kSpan{10};
+
+    // Counts a dialog the page wants to raise at now; false when it may not raise it.
+    bool take(Clock::time_point now);
+    bool revoked() const { return revoked_; }
+    void restore();
+
+private:
+    Clock::time_point spanStart_{};
+    int inSpan_ = 0;
+    bool revoked_ = false;
+};
+
+}  // namespace velmora::app
