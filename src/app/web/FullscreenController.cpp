@@ -39,19 +39,22 @@ void FullscreenController::onRequest(QWebEngineFullScreenRequest request) {
         request.accept();
         return;
     }
-    if (isFullscreen() || enter()) {
+    if (isFullscreen()) {
         request.accept();
-    } else {
-        request.reject();
+        return;
     }
-}
-
-bool FullscreenController::enter() {
     view_ = QWebEngineView::forPage(page_);
     // A view that is not on screen (a hidden page) has nothing to show fullscreen.
     if (view_ == nullptr || view_->parentWidget() == nullptr || !view_->isVisible()) {
-        return false;
+        request.reject();
+        return;
     }
+    // Granted first, then moved: the engine takes the new size as the fullscreen one.
+    request.accept();
+    enter();
+}
+
+void FullscreenController::enter() {
     home_ = view_->parentWidget();
     owner_ = home_->window();
     homeIndex_ = home_->layout() != nullptr ? home_->layout()->indexOf(view_) : -1;
@@ -80,7 +83,6 @@ bool FullscreenController::enter() {
     window->activateWindow();
     view_->setFocus();
     emit fullscreenChanged(true);
-    return true;
 }
 
 void FullscreenController::restore() {

@@ -40,7 +40,7 @@ protected:
 
 private:
     void onRequest(QWebEngineFullScreenRequest request);
-    bool enter();
+    void enter();
     void restore();
 
     QWebEnginePage* page_;
