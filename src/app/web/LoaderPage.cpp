@@ -11,7 +11,7 @@ LoaderPage::LoaderPage(QObject* parent) : QWebEnginePage(parent) {
     setAudioMuted(true);
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
-    connect(this, &QWebEnginePage::fullScreenRequested,
+    connect(this, &QWebEnginePage::fullScreenRequested, this,
             [](QWebEngineFullScreenRequest request) { request.reject(); });
 }
 
