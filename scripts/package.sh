@@ -53,13 +53,15 @@ dependency() { # PACKAGE [versioned]
 owner_of() { # the package that installed a library, under whichever of its merged-/usr names dpkg knows
   local path
   for path in "$1" "$(readlink -f "$1")" "/usr$1" "${1#/usr}"; do
-    dpkg -S "$path" 2>/dev/null | head -n 1 | cut -d: -f1 && return 0
+    dpkg -S "$path" 2>/dev/null | sed -n '1s/:.*//p' | grep . && return 0
   done
   return 1
 }
 for program in velmora velmora-cli velmora-portal; do
   for soname in $(objdump -p "$root/usr/bin/$program" | awk '$1 == "NEEDED" { print $2 }'); do
-    path=$(ldconfig -p | awk -v so="$soname" '$1 == so && /x86-64/ { print $NF; exit }')
+    # awk reads to the end: a reader that leaves early would end ldconfig with SIGPIPE, which pipefail
+    # turns into this script's exit status.
+    path=$(ldconfig -p | awk -v so="$soname" '$1 == so && /x86-64/ && !found { print $NF; found = 1 }')
     [ -n "$path" ] || fail "$program: $soname not found on this system"
     owner=$(owner_of "$path") || fail "$program: no package owns $path"
     dependency "$owner" versioned || fail "$program links $soname from $owner, which Depends does not name with a version"
@@ -78,10 +80,10 @@ for file in usr/bin/velmora usr/bin/velmora-cli usr/bin/velmora-portal usr/bin/v
 done
 unexpected=$(cd "$root" && find . -type f | grep -Ev '^\./usr/(bin|share/(applications|icons|metainfo|man))/' || true)
 [ -z "$unexpected" ] || fail "files outside the expected places: $unexpected"
-"$root/usr/bin/velmora-cli" --help | grep -q '^usage: velmora-cli' || fail "velmora-cli --help"
+"$root/usr/bin/velmora-cli" --help | grep '^usage: velmora-cli' >/dev/null || fail "velmora-cli --help"
 man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/velmora-cli.1.gz" 2>&1 >/dev/null)
 [ -z "$man_warnings" ] || fail "man page: $man_warnings"
-LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/man1/velmora-cli.1.gz" | grep -q 'velmora-cli fetch URL' ||
+LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/man1/velmora-cli.1.gz" | grep 'velmora-cli fetch URL' >/dev/null ||
   fail "the man page lacks the fetch command"
 desktop-file-validate "$root/usr/share/applications/org.velmora.Velmora.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.velmora.Velmora.metainfo.xml" >/dev/null
