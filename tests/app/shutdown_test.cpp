@@ -117,6 +117,12 @@ int runChild(int argc, char** argv) {
 
 }  // namespace
 
+// A close must not wait for a worker's transfer: the slow site holds it until the test ends, and the
+// request alone would run for 30 s. The bound sits well above the half second the close may wait, so
+// that a loaded machine or a sanitizer build does not fail it; how fast the close is, is the
+// benchmark's business.
+constexpr qint64 kCloseBoundMs = 5000;
+
 class ShutdownTest : public QObject {
     Q_OBJECT
 
@@ -131,7 +137,7 @@ private slots:
         QElapsedTimer closing;
         closing.start();
         QVERIFY(app.window().close());
-        QVERIFY2(closing.elapsed() < 1000, qPrintable(QString::number(closing.elapsed())));
+        QVERIFY2(closing.elapsed() < kCloseBoundMs, qPrintable(QString::number(closing.elapsed())));
         // The worker let go of its transfer and left; the list got nothing after the close.
         QVERIFY(app.window().workers()->waitIdle(0ms));
         QVERIFY(app.window().workers()->isShutDown());
@@ -172,7 +178,8 @@ private slots:
         const qint64 elapsed = closing.elapsed();
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
-        QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("%1 ms from close to exit").arg(elapsed)));
+        QVERIFY2(elapsed < kCloseBoundMs,
+                 qPrintable(QStringLiteral("%1 ms from close to exit").arg(elapsed)));
     }
 };
 
