@@ -23,17 +23,6 @@ unsigned char lowered(unsigned char byte) {
     return (byte >= 'A' && byte <= 'Z') ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
 }
 
-std::size_t findBytes(std::string_view haystack, std::string_view needle, std::size_t from) {
-    if (from > haystack.size()) {
-        return kNotFound;
-    }
-    if (needle.empty()) {
-        return from;
-    }
-    const void* hit = memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
-    return hit == nullptr ? kNotFound : static_cast<const char*>(hit) - haystack.data();
-}
-
 // The key of a byte stream: a letter keeps its case when an odd run of lead bytes stands right before
 // it, every other letter is lower-cased. In the marker, after its first byte that is not a lead byte,
 // that odd run is exactly what makes a letter a trail byte. In the text it describes the text's own
@@ -144,6 +133,17 @@ std::size_t findIgnoringCase(std::string_view haystack, std::string_view needle,
         }
     }
     return kNotFound;
+}
+
+std::size_t findBytes(std::string_view haystack, std::string_view needle, std::size_t from) {
+    if (from > haystack.size()) {
+        return kNotFound;
+    }
+    if (needle.empty()) {
+        return from;
+    }
+    const void* hit = memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
+    return hit == nullptr ? kNotFound : static_cast<const char*>(hit) - haystack.data();
 }
 
 }  // namespace velmora::text

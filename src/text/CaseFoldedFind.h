@@ -14,4 +14,8 @@ namespace velmora::text {
 // or from lies beyond the end. An empty needle is found at from.
 std::size_t findIgnoringCase(std::string_view haystack, std::string_view needle, std::size_t from);
 
+// The same with every byte compared exactly (memmem, which beats std::string_view::find on portal pages,
+// where a marker's first byte such as '<' or '"' occurs every few bytes).
+std::size_t findBytes(std::string_view haystack, std::string_view needle, std::size_t from);
+
 }  // namespace velmora::text

@@ -13,19 +13,6 @@ namespace {
 
 constexpr std::size_t kNotFound = std::string_view::npos;
 
-// memmem beats std::string_view::find on portal pages, where the first byte of a marker ('<', '"')
-// occurs every few bytes.
-std::size_t findBytes(std::string_view haystack, std::string_view needle, std::size_t from) {
-    if (from > haystack.size()) {
-        return kNotFound;
-    }
-    if (needle.empty()) {
-        return from;
-    }
-    const void* hit = memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
-    return hit == nullptr ? kNotFound : static_cast<const char*>(hit) - haystack.data();
-}
-
 Text withQuotes(const Text& marker) {
     const std::string_view placeholder = gbk::kQuotePlaceholder;
     Text result;
