@@ -13,7 +13,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::size_t kOversize = 40 * 1024 * 1024;  // past the 32 MiB page limit
+// Far past the 32 MiB page limit: what the kernel's socket buffers can take after the client stops
+// reading (several MiB on loopback) must not be enough to let the whole body through.
+constexpr std::size_t kOversize = 128 * 1024 * 1024;
+constexpr std::size_t kPiece = 1024 * 1024;
 
 // A body of kOversize bytes, with its length announced or chunked without one; counts the sends the
 // client did not take, so a test can tell that the rest went unread.
@@ -21,17 +24,16 @@ class OversizeServer {
 public:
     OversizeServer()
         : server_([this](const loopback::Request& request, loopback::Connection& connection) {
-              const std::string body(kOversize, 'x');
-              bool sent = false;
-              if (request.path == "/chunked") {
-                  sent = connection.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
-                  for (std::size_t at = 0; sent && at < body.size(); at += 1024 * 1024) {
-                      sent = connection.send("100000\r\n" + body.substr(at, 1024 * 1024) + "\r\n");
-                  }
+              const std::string piece(kPiece, 'x');
+              const bool chunked = request.path == "/chunked";
+              bool sent = connection.send(
+                  chunked ? std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")
+                          : "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kOversize) + "\r\n\r\n");
+              for (std::size_t at = 0; sent && at < kOversize; at += kPiece) {
+                  sent = chunked ? connection.send("100000\r\n" + piece + "\r\n") : connection.send(piece);
+              }
+              if (chunked) {
                   sent = sent && connection.send("0\r\n\r\n");
-              } else {
-                  sent = connection.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kOversize) +
-                                         "\r\n\r\n" + body);
               }
               (sent ? completed_ : refused_).add();
           }) {}
