@@ -25,7 +25,7 @@ using velmora::Text;
 using velmora::TextArray;
 using velmora::fuzz::check;
 namespace markers = velmora::scrape::markers;
-using Rows = std::vector<std::pair<Text, Text>>;
+using Rows = std::vector<velmora::testing::Row>;
 
 const Text kTitleAddress = "http://portal.test/title/1.html";
 
@@ -38,7 +38,7 @@ TextArray between(const Text& section, const Text& left, const Text& right) {
 // The rows a layout yields, and whether it had a label (which ends the chain).
 bool layoutRows(const TextArray& labels, const TextArray& addresses, Rows& rows) {
     for (std::size_t i = 0; i < labels.size() && i < addresses.size(); ++i) {
-        rows.emplace_back(labels[i], markers::kAddressScheme + addresses[i]);
+        rows.push_back({labels[i], markers::kAddressScheme + addresses[i]});
     }
     return !labels.empty();
 }
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Text& page = in.field(0);
 
     auto state = std::make_shared<velmora::scrape::AppState>();
-    auto sinks = std::make_shared<velmora::fuzz::RecordingSinks>();
+    auto sinks = std::make_shared<velmora::testing::RecordingSinks>();
     std::atomic<int> fetches{0};
     velmora::scrape::WorkerServices services;
     services.fetchPage = [&page, &fetches](const Text& address) {

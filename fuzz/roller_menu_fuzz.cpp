@@ -33,21 +33,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Text anime = convert ? velmora::text::utf8ToGbk(in.field(1)) : in.field(1);
 
     auto state = std::make_shared<velmora::scrape::AppState>();
-    auto sinks = std::make_shared<velmora::fuzz::RecordingSinks>();
+    auto sinks = std::make_shared<velmora::testing::RecordingSinks>();
     velmora::scrape::WorkerServices services;
     services.menu = sinks;
     const auto context = velmora::scrape::WorkerContext::create(state, std::move(services));
     velmora::scrape::loadRollerMenu(context, tvSeries, anime);
 
-    std::vector<std::pair<Text, int>> expected;
+    std::vector<velmora::testing::MenuItem> expected;
     TextArray titles;
     velmora::text::allTextsBetween(tvSeries, markers::kMenuTitleLeft, markers::kMenuTitleRight, titles);
     for (const Text& title : titles) {
-        expected.emplace_back(title, velmora::scrape::kTvSeriesGroup);
+        expected.push_back({title, velmora::scrape::kTvSeriesGroup});
     }
     velmora::text::allTextsBetween(anime, markers::kMenuTitleLeft, markers::kMenuTitleRight, titles);
     for (const Text& title : titles) {
-        expected.emplace_back(title, velmora::scrape::kAnimeGroup);
+        expected.push_back({title, velmora::scrape::kAnimeGroup});
     }
     const auto items = sinks->items();
     check(items == expected, "the menu items differ from the titles of the two pages");

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/StaticPages.h"
 #include "app/web/DomBridge.h"
 #include "app/web/HtmlView.h"
 #include "app/web/QtWindowSystem.h"
@@ -19,6 +18,7 @@
 #include "scrape/AppState.h"
 #include "scrape/LoaderCompletion.h"
 #include "scrape/WorkerContext.h"
+#include "support/StaticPages.h"
 
 using velmora::ByteBuffer;
 using velmora::Text;
@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kLoadTimeoutMs = 20000;
 
-using PageServer = velmora::app::testing::StaticPages;
+using PageServer = velmora::testing::StaticPages;
 
 // What the workers and the poster download asked for; the fetches return nothing, so every worker
 // of the chain runs and each fetches the same address.

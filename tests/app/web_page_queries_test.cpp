@@ -9,11 +9,11 @@
 #include <mutex>
 #include <string>
 
-#include "app/StaticPages.h"
 #include "app/web/DomBridge.h"
 #include "app/web/HtmlView.h"
 #include "app/web/QtWindowSystem.h"
 #include "page/PageAgent.h"
+#include "support/StaticPages.h"
 
 using velmora::Text;
 using velmora::TextArray;
@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kLoadTimeoutMs = 20000;
 
-using PageServer = velmora::app::testing::StaticPages;
+using PageServer = velmora::testing::StaticPages;
 
 // A search page: links and images outside the block, an img before an image input, the block last.
 constexpr const char* kSearchPage = R"HTML(<!DOCTYPE html>

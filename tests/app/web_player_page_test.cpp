@@ -17,12 +17,12 @@
 
 #include "app/AppHarness.h"
 #include "app/EpisodeList.h"
-#include "app/StaticPages.h"
 #include "app/web/FullscreenController.h"
 #include "app/web/HtmlView.h"
 #include "app/web/LoaderPage.h"
 #include "app/web/PlayerPage.h"
 #include "app/web/QtWindowSystem.h"
+#include "support/StaticPages.h"
 
 using velmora::app::DialogAllowance;
 using velmora::app::FullscreenController;
@@ -32,8 +32,8 @@ using velmora::app::PlayerPage;
 using velmora::app::QtWindowSystem;
 using velmora::app::testing::AppHarness;
 using velmora::app::testing::kLoadTimeoutMs;
-using velmora::app::testing::StaticPages;
 using velmora::app::testing::TestPortal;
+using velmora::testing::StaticPages;
 
 namespace {
 

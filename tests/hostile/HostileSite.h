@@ -19,36 +19,13 @@
 #include "loopback/LoopbackServer.h"
 #include "scrape/Sinks.h"
 #include "session/Session.h"
+#include "support/RecordingSinks.h"
 #include "text/CodePage.h"
 
 namespace velmora::hostile {
 
-using Rows = std::vector<std::pair<Text, Text>>;
-
-class RecordingSinks final : public scrape::EpisodeSink, public scrape::MenuSink {
-public:
-    void appendRow(const Text& label, const Text& address) override {
-        std::lock_guard lock(mutex_);
-        rows_.emplace_back(label, address);
-    }
-    void addItem(const Text& text, int group) override {
-        std::lock_guard lock(mutex_);
-        items_.emplace_back(text, group);
-    }
-    Rows rows() const {
-        std::lock_guard lock(mutex_);
-        return rows_;
-    }
-    std::vector<std::pair<Text, int>> items() const {
-        std::lock_guard lock(mutex_);
-        return items_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    Rows rows_;
-    std::vector<std::pair<Text, int>> items_;
-};
+using Rows = std::vector<testing::Row>;
+using testing::RecordingSinks;
 
 // The worker side of one search, through the session: the page-worker chain on a title address.
 class SearchRun {
@@ -145,7 +122,7 @@ inline Text tilePage(const std::vector<std::pair<std::string, std::string>>& til
 inline Rows episodeRows(const std::vector<std::pair<std::string, std::string>>& episodes) {
     Rows rows;
     for (const auto& [number, address] : episodes) {
-        rows.emplace_back(number, "http://" + address);
+        rows.push_back({number, "http://" + address});
     }
     return rows;
 }

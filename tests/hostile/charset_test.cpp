@@ -20,8 +20,8 @@ TEST(DeclaredCharset, UnknownNameLeavesTheBytesAsGbk) {
         SCOPED_TRACE(charset);
         const Rows rows = servedRows(30s, tilePage(kTiles, charset));
         ASSERT_EQ(rows.size(), 2U);
-        EXPECT_EQ(rows[0], (std::pair<Text, Text>{text::utf8ToGbk("上部"), "http://v.test/1.html"}));
-        EXPECT_EQ(rows[1], (std::pair<Text, Text>{text::utf8ToGbk("下部"), "http://v.test/2.html"}));
+        EXPECT_EQ(rows[0], (testing::Row{text::utf8ToGbk("上部"), "http://v.test/1.html"}));
+        EXPECT_EQ(rows[1], (testing::Row{text::utf8ToGbk("下部"), "http://v.test/2.html"}));
     }
 }
 

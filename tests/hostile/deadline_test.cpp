@@ -39,7 +39,7 @@ const PacedCase kPaced[] = {
      Text(http::gbk::kError712)},
 };
 
-class PacedServer : public testing::TestWithParam<PacedCase> {};
+class PacedServer : public ::testing::TestWithParam<PacedCase> {};
 
 TEST_P(PacedServer, IsCutAtTheDeadline) {
     const PacedCase& c = GetParam();
@@ -59,7 +59,7 @@ TEST_P(PacedServer, IsCutAtTheDeadline) {
     EXPECT_NE(page, "ok");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PacedServer, testing::ValuesIn(kPaced),
+INSTANTIATE_TEST_SUITE_P(Cases, PacedServer, ::testing::ValuesIn(kPaced),
                          [](const auto& info) { return http::testing_support::caseName(info.param.name); });
 
 }  // namespace

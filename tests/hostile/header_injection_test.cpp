@@ -65,7 +65,7 @@ private:
     loopback::LoopbackServer server_;  // last: stopped before what its handler uses
 };
 
-class LineBreak : public testing::TestWithParam<const char*> {};
+class LineBreak : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LineBreak, InCookieTextAddsAndFoldsNoHeader) {
     Wire wire;
@@ -95,7 +95,7 @@ TEST_P(LineBreak, InHeaderTextSeparatesOnlyAtCrLf) {
     EXPECT_EQ(linesNamed(head, "Host:"), 1) << head;
 }
 
-INSTANTIATE_TEST_SUITE_P(Combinations, LineBreak, testing::ValuesIn(kBreaks), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Combinations, LineBreak, ::testing::ValuesIn(kBreaks), [](const auto& info) {
     std::string name;
     for (const char* c = info.param; *c != '\0'; ++c) {
         name += *c == '\r' ? "CR" : *c == '\n' ? "LF" : *c == ' ' ? "SP" : "HT";

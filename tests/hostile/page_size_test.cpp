@@ -77,7 +77,7 @@ TEST(HugeListPage, TenThousandTitlesReachTheMenuInOrder) {
     for (int i = 0; i < 2 * kTitles; ++i) {
         const int group = i < kTitles ? scrape::kTvSeriesGroup : scrape::kAnimeGroup;
         ASSERT_EQ(items[i],
-                  (std::pair<Text, int>{text::utf8ToGbk("剧集" + std::to_string(i % kTitles + 1)), group}));
+                  (testing::MenuItem{text::utf8ToGbk("剧集" + std::to_string(i % kTitles + 1)), group}));
     }
 }
 

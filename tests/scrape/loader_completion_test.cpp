@@ -9,7 +9,7 @@
 #include "scrape/FakeSite.h"
 #include "scrape/LoaderCompletion.h"
 #include "scrape/PageFixtures.h"
-#include "scrape/RecordingSinks.h"
+#include "support/RecordingSinks.h"
 
 namespace velmora::scrape {
 namespace {
@@ -80,7 +80,8 @@ protected:
     std::shared_ptr<AppState> state_ = std::make_shared<AppState>();
     testing::FakeSite site_;
     std::vector<Text> downloads_;
-    std::shared_ptr<testing::RecordingSinks> sinks_ = std::make_shared<testing::RecordingSinks>();
+    std::shared_ptr<velmora::testing::RecordingSinks> sinks_ =
+        std::make_shared<velmora::testing::RecordingSinks>();
     std::shared_ptr<WorkerContext> context_;
     int pageNumber_ = 0;
 };

@@ -9,7 +9,7 @@
 #include "scrape/FakeSite.h"
 #include "scrape/PageFixtures.h"
 #include "scrape/PageWorkers.h"
-#include "scrape/RecordingSinks.h"
+#include "support/RecordingSinks.h"
 #include "text/CodePage.h"
 
 namespace velmora::scrape {
@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::Entries;
-using testing::Row;
+using velmora::testing::Row;
 
 constexpr const char* kTitleAddress = "http://portal.test/tv/title.html";
 
@@ -25,7 +25,7 @@ class PageWorkersTest : public ::testing::Test {
 protected:
     PageWorkersTest() {
         state_ = std::make_shared<AppState>();
-        sinks_ = std::make_shared<testing::RecordingSinks>();
+        sinks_ = std::make_shared<velmora::testing::RecordingSinks>();
         WorkerServices services;
         services.fetchPage = [this](const Text& address) { return site_.fetch(address); };
         services.episodes = sinks_;
@@ -47,7 +47,7 @@ protected:
 
     testing::FakeSite site_;
     std::shared_ptr<AppState> state_;
-    std::shared_ptr<testing::RecordingSinks> sinks_;
+    std::shared_ptr<velmora::testing::RecordingSinks> sinks_;
     std::shared_ptr<WorkerContext> context_;
 };
 

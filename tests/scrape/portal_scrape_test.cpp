@@ -19,8 +19,8 @@
 #include "scrape/Markers.h"
 #include "scrape/PageWorkers.h"
 #include "scrape/PortalClient.h"
-#include "scrape/RecordingSinks.h"
 #include "scrape/RollerMenuLoader.h"
+#include "support/RecordingSinks.h"
 #include "text/CodePage.h"
 
 namespace velmora::scrape {
@@ -29,7 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using portal::CatalogueTitle;
 using portal::Layout;
-using testing::Row;
+using velmora::testing::Row;
 
 class PortalScrapeTest : public ::testing::Test {
 protected:
@@ -90,7 +90,8 @@ protected:
     std::condition_variable changed_;
     std::vector<Text> fetched_;
     std::shared_ptr<AppState> state_ = std::make_shared<AppState>();
-    std::shared_ptr<testing::RecordingSinks> sinks_ = std::make_shared<testing::RecordingSinks>();
+    std::shared_ptr<velmora::testing::RecordingSinks> sinks_ =
+        std::make_shared<velmora::testing::RecordingSinks>();
     std::shared_ptr<WorkerContext> context_;
 };
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "scrape/PageFixtures.h"
-#include "scrape/RecordingSinks.h"
 #include "scrape/RollerMenuLoader.h"
+#include "support/RecordingSinks.h"
 #include "text/CodePage.h"
 
 namespace velmora::scrape {
@@ -47,7 +47,8 @@ protected:
     }
 
     std::shared_ptr<AppState> state_ = std::make_shared<AppState>();
-    std::shared_ptr<testing::RecordingSinks> sinks_ = std::make_shared<testing::RecordingSinks>();
+    std::shared_ptr<velmora::testing::RecordingSinks> sinks_ =
+        std::make_shared<velmora::testing::RecordingSinks>();
     std::shared_ptr<WorkerContext> context_;
 };
 
@@ -90,7 +91,7 @@ TEST_F(RollerMenuTest, EachGroupDependsOnlyOnItsOwnPage) {
     };
     for (const GroupCase& c : cases) {
         SCOPED_TRACE(c.name);
-        auto sinks = std::make_shared<testing::RecordingSinks>();
+        auto sinks = std::make_shared<velmora::testing::RecordingSinks>();
         auto state = std::make_shared<AppState>();
         state->g_pageHtml.replace(c.tvSeriesPage);
         state->g_animeListHtml.replace(c.animePage);

@@ -10,7 +10,7 @@
 
 #include "scrape/PageFixtures.h"
 #include "scrape/PageWorkers.h"
-#include "scrape/RecordingSinks.h"
+#include "support/RecordingSinks.h"
 
 namespace velmora::scrape {
 namespace {
@@ -53,7 +53,7 @@ private:
 
 TEST(WorkerContextTest, ShutDownCancelsABlockedFetchAndWaitsForItsWorker) {
     auto fetch = std::make_shared<BlockingFetch>();
-    auto sinks = std::make_shared<testing::RecordingSinks>();
+    auto sinks = std::make_shared<velmora::testing::RecordingSinks>();
     auto state = std::make_shared<AppState>();
     state->g_pageLinks.replace({"http://portal.test/a.html"});
     int cancels = 0;
@@ -82,7 +82,7 @@ TEST(WorkerContextTest, ShutDownCancelsABlockedFetchAndWaitsForItsWorker) {
 // sink and starts no further worker.
 TEST(WorkerContextTest, SinksAreInertOnceShutDownHasReturned) {
     auto fetch = std::make_shared<BlockingFetch>();
-    auto sinks = std::make_shared<testing::RecordingSinks>();
+    auto sinks = std::make_shared<velmora::testing::RecordingSinks>();
     auto state = std::make_shared<AppState>();
     state->g_pageLinks.replace({"http://portal.test/a.html"});
     auto context = WorkerContext::create(

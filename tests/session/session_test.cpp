@@ -12,8 +12,8 @@
 #include "scrape/FakeSite.h"
 #include "scrape/HostConfig.h"
 #include "scrape/PageFixtures.h"
-#include "scrape/RecordingSinks.h"
 #include "scrape/RollerMenuLoader.h"
+#include "support/RecordingSinks.h"
 #include "text/CodePage.h"
 
 namespace velmora::session {
@@ -61,8 +61,8 @@ protected:
     scrape::testing::FakeSite site_;
     std::atomic<bool> sawCancelled_{false};
     std::atomic<http::CancelToken*> token_{nullptr};
-    std::shared_ptr<scrape::testing::RecordingSinks> sinks_ =
-        std::make_shared<scrape::testing::RecordingSinks>();
+    std::shared_ptr<velmora::testing::RecordingSinks> sinks_ =
+        std::make_shared<velmora::testing::RecordingSinks>();
     std::unique_ptr<Session> session_;
 };
 
@@ -129,7 +129,7 @@ TEST(SessionStartUp, UnreachablePortalGivesEmptyPagesAndAnEmptyMenu) {
     scrape::HostConfig hosts;
     hosts.mainHost = "127.0.0.1:1";  // refused at once
     Session session({.hosts = hosts});
-    auto sinks = std::make_shared<scrape::testing::RecordingSinks>();
+    auto sinks = std::make_shared<velmora::testing::RecordingSinks>();
     session.attach({.menu = sinks});
     const ListPages pages = session.fetchListPages();
     EXPECT_TRUE(pages.tvSeries.empty());
