@@ -59,9 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The whole preparation through libcurl, stopped before anything is sent.
     velmora::http::CurlTransport curl;
-    velmora::fuzz::ScriptedTransport transport(
-        velmora::fuzz::Script{.rawHeaders = Text("HTTP/1.1 200 OK\r\n\r\n"), .body = {}, .readFails = false},
-        &curl);
+    velmora::testing::ScriptedTransport transport(
+        velmora::testing::Script{.headerBlock = "HTTP/1.1 200 OK\r\n\r\n", .body = {}}, &curl);
     Text message;
     velmora::http::webRequest(
         {
@@ -75,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             .message = &message,
         },
         transport);
-    if (transport.recorded().sent) {
-        const auto& sent = transport.recorded();
+    if (transport.calls().sent()) {
+        const auto& sent = transport.calls();
         check(!hasControl(sent.objectName), "a request target with a control byte reached send",
               sent.objectName);
         check(sent.verb == "GET" || sent.verb == "POST" || sent.verb == "HEAD" || sent.verb == "PUT",

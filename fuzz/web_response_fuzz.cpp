@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "http/DecodeResponse.h"
 #include "http/ErrorTexts.h"
@@ -62,13 +63,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool headersFail = in.flag(1);
     const bool readFails = in.flag(2);
     const bool passOutputs = in.flag(3);
-    const ByteBuffer body(in.field(2).begin(), in.field(2).end());
-
-    velmora::fuzz::ScriptedTransport transport(velmora::fuzz::Script{
-        .rawHeaders = headersFail ? std::nullopt : std::optional<Text>(in.field(1)),
-        .body = body,
-        .readFails = readFails,
-    });
+    velmora::testing::Script script{.headerBlock = in.field(1), .body = in.field(2)};
+    if (headersFail) {
+        script.failing.insert(velmora::testing::Step::rawHeaders);
+    }
+    if (readFails) {
+        script.failing.insert(velmora::testing::Step::readBody);
+    }
+    // A failed read delivers the first half of the body.
+    const Text& sentBody = in.field(2);
+    const std::size_t delivered = readFails ? sentBody.size() / 2 : sentBody.size();
+    const ByteBuffer body(sentBody.begin(), sentBody.begin() + static_cast<std::ptrdiff_t>(delivered));
+    velmora::testing::ScriptedTransport transport(std::move(script));
     Text cookies = in.field(0);
     Text received = kUntouched;
     Text headers = kUntouched;
@@ -87,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             .responseBytes = passOutputs ? &bytes : nullptr,
         },
         transport);
-    check(transport.recorded().sent, "the request was not sent");
+    check(transport.calls().sent(), "the request was not sent");
 
     if (headersFail) {
         check(result.empty(), "a failed header query gave a result");

@@ -8,17 +8,17 @@
 #include <gtest/gtest.h>
 
 #include "http/ErrorTexts.h"
-#include "http/ScriptedTransport.h"
 #include "http/TestNames.h"
 #include "http/WebRequest.h"
+#include "support/ScriptedTransport.h"
 
 namespace velmora::http {
 namespace {
 
-using testing_support::Calls;
-using testing_support::Script;
-using testing_support::ScriptedTransport;
-using testing_support::Step;
+using velmora::testing::Calls;
+using velmora::testing::Script;
+using velmora::testing::ScriptedTransport;
+using velmora::testing::Step;
 
 // Every output with a value in it, so that a test can tell which ones a call wrote.
 struct Outputs {
@@ -64,7 +64,7 @@ const FailureCase kFailures[] = {
     {"receive 712", Step::receiveResponse, gbk::kError712, RequestError::receive},
 };
 
-class FailingStep : public testing::TestWithParam<FailureCase> {};
+class FailingStep : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailingStep, YieldsItsTextAndTheEmptyResultAndTouchesNothingElse) {
     const FailureCase& c = GetParam();
@@ -88,7 +88,7 @@ TEST_P(FailingStep, YieldsItsTextAndTheEmptyResultAndTouchesNothingElse) {
     EXPECT_EQ(out.responseBytes, ByteBuffer{'u'});
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, FailingStep, testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(Steps, FailingStep, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return testing_support::caseName(info.param.name); });
 
 TEST(WebRequestSteps, NoStepRunsAfterTheOneThatFailed) {
@@ -286,7 +286,7 @@ const ResponseCase kResponses[] = {
      "", "untouched"},
 };
 
-class Response : public testing::TestWithParam<ResponseCase> {};
+class Response : public ::testing::TestWithParam<ResponseCase> {};
 
 TEST_P(Response, IsTakenApart) {
     const ResponseCase& c = GetParam();
@@ -302,7 +302,7 @@ TEST_P(Response, IsTakenApart) {
     EXPECT_EQ(out.responseBytes, (ByteBuffer{'b', 'o', 'd', 'y'}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Response, testing::ValuesIn(kResponses),
+INSTANTIATE_TEST_SUITE_P(Cases, Response, ::testing::ValuesIn(kResponses),
                          [](const auto& info) { return testing_support::caseName(info.param.name); });
 
 TEST(WebRequestSteps, ResponseHeadersReadSetCookieInItsOwnCase) {
