@@ -5,8 +5,6 @@
 #include <QListWidget>
 #include <QTest>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,89 +12,33 @@
 #include "app/EpisodeList.h"
 #include "app/PictureBox.h"
 #include "app/RollerMenu.h"
-#include "loopback/LoopbackServer.h"
 #include "sample-portal/PngImage.h"
-#include "text/CodePage.h"
+#include "support/StaticPages.h"
+#include "support/TitlePages.h"
 
 using namespace std::chrono_literals;
 using velmora::app::testing::AppHarness;
 using velmora::app::testing::kLoadTimeoutMs;
+using velmora::testing::episodePage;
+using velmora::testing::numberedEntries;
 
 namespace {
 
-// Pages by path (the query is ignored), every request target kept as sent.
-class HostileSite {
+// Pages by path, every request target kept as sent; a page set without a type goes out as plain
+// "text/html", so the charset its markup declares holds.
+class HostileSite : public velmora::testing::StaticPages {
 public:
-    HostileSite()
-        : server_(
-              [this](const velmora::loopback::Request& request, velmora::loopback::Connection& connection) {
-                  velmora::loopback::Response response;
-                  {
-                      const std::lock_guard lock(mutex_);
-                      targets_.push_back(request.target);
-                      const auto it = pages_.find(request.path);
-                      if (it == pages_.end()) {
-                          response.status = 404;
-                          response.reason = "Not Found";
-                      } else {
-                          response.headers = {{"Content-Type", it->second.first}};
-                          response.body = it->second.second;
-                      }
-                  }
-                  connection.respond(response);
-              }) {}
+    HostileSite() : StaticPages("text/html") {}
 
-    void set(const std::string& path, std::string body, std::string type = "text/html") {
-        const std::lock_guard lock(mutex_);
-        pages_[path] = {std::move(type), std::move(body)};
-    }
-    std::vector<std::string> targets() const {
-        const std::lock_guard lock(mutex_);
-        return targets_;
-    }
-    bool requested(const std::string& prefix) const {
-        for (const std::string& target : targets()) {
-            if (target.starts_with(prefix)) {
-                return true;
-            }
-        }
-        return false;
-    }
     // Every host of the program on this site.
     velmora::scrape::HostConfig hosts() const {
         velmora::scrape::HostConfig hosts;
-        const std::string host = "127.0.0.1:" + std::to_string(server_.port());
-        hosts.searchHost = host;
-        hosts.mainHost = host;
-        hosts.lineHosts.fill(host);
+        hosts.searchHost = host();
+        hosts.mainHost = host();
+        hosts.lineHosts.fill(host());
         return hosts;
     }
-
-private:
-    mutable std::mutex mutex_;
-    std::map<std::string, std::pair<std::string, std::string>> pages_;
-    std::vector<std::string> targets_;
-    velmora::loopback::LoopbackServer server_;
 };
-
-std::string spaces(int count) {
-    return std::string(static_cast<std::size_t>(count), ' ');
-}
-
-// A numbered-episode title page in GBK whose addresses all start with prefix.
-std::string episodePage(const std::string& prefix, int count) {
-    std::string page = "<html><head><meta charset=\"gbk\"></head><body>\r\n" + spaces(20) +
-                       "<div class=\"num-tab-main g-clear\">\r\n";
-    for (int i = 1; i <= count; ++i) {
-        page += spaces(68) + "<a data-num=\"" + std::to_string(i) + "\" data-daochu=\"to=x\" href=\"http://" +
-                prefix + std::to_string(i) + ".html\">\r\n" + spaces(72) + "第" + std::to_string(i) +
-                "集\r\n" + spaces(68) + "</a>\r\n";
-    }
-    page += spaces(20) +
-            "</div>\r\n<div data-block=\"tj-xiangguan\" class=\"shipin p-mod g-clear \" "
-            "monitor-desc=\"相关视频\">";
-    return velmora::text::utf8ToGbk(page + "</div></body></html>\r\n");
-}
 
 std::string searchPage(const std::string& blockExtra, const std::string& titlePath = "/title/1.html") {
     return "<html><head><meta charset='utf-8'></head><body><div class='nav'><a "
@@ -221,7 +163,7 @@ if (!document.querySelector('.nav')) { setTimeout(function () { location.href = 
 </script>)";
         startSite(script);
         site_->set("/other.html", searchPage("", "/other-title.html"));
-        site_->set("/other-title.html", episodePage("other.test/", 5));
+        site_->set("/other-title.html", episodePage(numberedEntries(5, "other.test")));
         app_->typeAndSearch(QStringLiteral("x"));
 
         QTRY_COMPARE_WITH_TIMEOUT(app_->episodes()->rowCount(), 3, kLoadTimeoutMs);
@@ -294,7 +236,7 @@ private:
     void startSite(const std::string& blockExtra = {}) {
         site_ = std::make_unique<HostileSite>();
         site_->set("/index.php", searchPage(blockExtra));
-        site_->set("/title/1.html", episodePage("v.test/play/", 3));
+        site_->set("/title/1.html", episodePage(numberedEntries(3, "v.test")));
         site_->set("/poster.png", velmora::portal::posterPng("poster"), "image/png");
         app_ = std::make_unique<AppHarness>(site_->hosts());
     }

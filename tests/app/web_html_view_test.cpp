@@ -7,14 +7,9 @@
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
-#include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -22,9 +17,9 @@
 #include "app/web/HtmlView.h"
 #include "app/web/NavigationScript.h"
 #include "app/web/QtWindowSystem.h"
-#include "loopback/LoopbackServer.h"
 #include "page/PageAgent.h"
 #include "scrape/HostConfig.h"
+#include "support/StaticPages.h"
 #include "text/CodePage.h"
 
 using velmora::app::HtmlView;
@@ -36,73 +31,10 @@ namespace {
 
 constexpr int kLoadTimeoutMs = 20000;
 
-// Serves fixed pages by path (anything else is a 404) and records each request target as sent, the
-// browser's own favicon requests left out. A held path is answered only once released.
-class PageServer {
+// The shared page server with its addresses as Qt strings.
+class PageServer : public velmora::testing::StaticPages {
 public:
-    PageServer()
-        : server_([this](const velmora::loopback::Request& request,
-                         velmora::loopback::Connection& connection) { serve(request, connection); }) {}
-
-    void set(const std::string& path, std::string html) {
-        std::lock_guard lock(mutex_);
-        pages_[path] = std::move(html);
-    }
-    void hold(const std::string& path) {
-        std::lock_guard lock(mutex_);
-        held_.insert(path);
-    }
-    void releaseAll() {
-        {
-            std::lock_guard lock(mutex_);
-            held_.clear();
-        }
-        released_.notify_all();
-    }
-    void clearTargets() {
-        std::lock_guard lock(mutex_);
-        targets_.clear();
-    }
-    std::vector<std::string> targets() const {
-        std::lock_guard lock(mutex_);
-        return targets_;
-    }
-    bool requested(const std::string& target) const {
-        std::lock_guard lock(mutex_);
-        return std::find(targets_.begin(), targets_.end(), target) != targets_.end();
-    }
-    std::string host() const { return "127.0.0.1:" + std::to_string(server_.port()); }
-    QString url(const std::string& path) const { return QString::fromStdString(server_.baseUrl() + path); }
-
-private:
-    void serve(const velmora::loopback::Request& request, velmora::loopback::Connection& connection) {
-        velmora::loopback::Response response;
-        {
-            std::unique_lock lock(mutex_);
-            if (request.path != "/favicon.ico") {
-                targets_.push_back(request.target);
-            }
-            while (held_.contains(request.path) && !connection.stopping()) {
-                released_.wait_for(lock, std::chrono::milliseconds(50));
-            }
-            const auto it = pages_.find(request.path);
-            if (it == pages_.end()) {
-                response.status = 404;
-                response.reason = "Not Found";
-            } else {
-                response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
-                response.body = it->second;
-            }
-        }
-        connection.respond(response);
-    }
-
-    mutable std::mutex mutex_;
-    std::condition_variable released_;
-    std::map<std::string, std::string> pages_;
-    std::set<std::string> held_;
-    std::vector<std::string> targets_;
-    velmora::loopback::LoopbackServer server_;
+    QString url(const std::string& path) const { return QString::fromStdString(StaticPages::url(path)); }
 };
 
 // When a second address is set, relative to the navigation already under way.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "HostileSite.h"
+#include "text/CodePage.h"
 
 namespace velmora::hostile {
 namespace {
@@ -18,7 +19,7 @@ const std::vector<std::pair<std::string, std::string>> kTiles{{"上部", "v.test
 TEST(DeclaredCharset, UnknownNameLeavesTheBytesAsGbk) {
     for (const char* charset : {"x-velmora-no-such-set", "utf-99", "-"}) {
         SCOPED_TRACE(charset);
-        const Rows rows = servedRows(30s, tilePage(kTiles, charset));
+        const Rows rows = servedRows(30s, tilePage(kTiles, {.charset = charset}));
         ASSERT_EQ(rows.size(), 2U);
         EXPECT_EQ(rows[0], (testing::Row{text::utf8ToGbk("上部"), "http://v.test/1.html"}));
         EXPECT_EQ(rows[1], (testing::Row{text::utf8ToGbk("下部"), "http://v.test/2.html"}));
@@ -34,9 +35,9 @@ TEST(DeclaredCharset, ContradictingBytesShowNoRow) {
         Text page;
     };
     const Case cases[] = {
-        {"GBK bytes declared UTF-8", tilePage(kTiles, "utf-8")},
-        {"UTF-8 bytes declared big5", tilePage(kTiles, "big5", true)},
-        {"UTF-8 bytes declared shift_jis", tilePage(kTiles, "shift_jis", true)},
+        {"GBK bytes declared UTF-8", tilePage(kTiles, {.charset = "utf-8"})},
+        {"UTF-8 bytes declared big5", tilePage(kTiles, {.charset = "big5", .utf8Bytes = true})},
+        {"UTF-8 bytes declared shift_jis", tilePage(kTiles, {.charset = "shift_jis", .utf8Bytes = true})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,16 +51,16 @@ TEST(DeclaredCharset, ContradictingBytesShowNoRow) {
 TEST(DeclaredCharset, MatchingDeclarationsGiveTheSameRows) {
     const Rows expected{{text::utf8ToGbk("上部"), "http://v.test/1.html"},
                         {text::utf8ToGbk("下部"), "http://v.test/2.html"}};
-    EXPECT_EQ(servedRows(30s, tilePage(kTiles, "UTF-8", true)), expected);
-    EXPECT_EQ(servedRows(30s, tilePage(kTiles, "GB2312")), expected);
-    EXPECT_EQ(servedRows(30s, tilePage(kTiles, "gbk")), expected);
+    EXPECT_EQ(servedRows(30s, tilePage(kTiles, {.charset = "UTF-8", .utf8Bytes = true})), expected);
+    EXPECT_EQ(servedRows(30s, tilePage(kTiles, {.charset = "GB2312"})), expected);
+    EXPECT_EQ(servedRows(30s, tilePage(kTiles, {.charset = "gbk"})), expected);
 }
 
 // A charset that turns every byte pair into one character (UTF-16) leaves no marker to find: no row,
 // and the chain ends.
 TEST(DeclaredCharset, WideCharsetOverNarrowBytesShowsNothing) {
-    EXPECT_TRUE(servedRows(30s, tilePage(kTiles, "utf-16")).empty());
-    EXPECT_TRUE(servedRows(30s, tilePage(kTiles, "utf-32")).empty());
+    EXPECT_TRUE(servedRows(30s, tilePage(kTiles, {.charset = "utf-16"})).empty());
+    EXPECT_TRUE(servedRows(30s, tilePage(kTiles, {.charset = "utf-32"})).empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "HostileSite.h"
 #include "scrape/RollerMenuLoader.h"
 #include "session/ListPages.h"
+#include "text/CodePage.h"
 
 namespace velmora::hostile {
 namespace {
@@ -46,8 +47,8 @@ TEST(HugeTitlePage, NearMissMarkersYieldNoRowAndTheChainEnds) {
 }
 
 TEST(HugeTitlePage, RealSectionAfterTheNoiseIsFoundExactly) {
-    const auto episodes = numberedEpisodes(40);
-    EXPECT_EQ(servedRows(120s, nearMissNoise() + episodePage(episodes)), episodeRows(episodes));
+    const auto episodes = numberedEntries(40, "v.test");
+    EXPECT_EQ(servedRows(120s, nearMissNoise() + episodePage(episodes)), rowsFor(episodes));
 }
 
 std::string listPage(int titles) {

@@ -56,7 +56,7 @@ TEST(TricklingServer, StallAfterTrickleEndsAtTheTimeoutWithWhatCame) {
 // A reset in the middle of the body: the rows of the part that arrived whole are shown, and a section
 // cut off before its end marker shows nothing (the chain then tries the other layouts).
 TEST(ConnectionReset, RowsComeFromWhatArrivedBeforeTheReset) {
-    const auto episodes = numberedEpisodes(5);
+    const auto episodes = numberedEntries(5, "v.test");
     const Text page = episodePage(episodes);
     struct Case {
         const char* name;
@@ -65,7 +65,7 @@ TEST(ConnectionReset, RowsComeFromWhatArrivedBeforeTheReset) {
     };
     const std::size_t sectionEnd = page.find("</body>");
     const Case cases[] = {
-        {"after the section", sectionEnd, episodeRows(episodes)},
+        {"after the section", sectionEnd, rowsFor(episodes)},
         {"inside the section", page.find("data-num=\"3\""), {}},
     };
     for (const Case& c : cases) {

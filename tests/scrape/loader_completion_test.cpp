@@ -8,8 +8,8 @@
 #include "scrape/FakeLoaderView.h"
 #include "scrape/FakeSite.h"
 #include "scrape/LoaderCompletion.h"
-#include "scrape/PageFixtures.h"
 #include "support/RecordingSinks.h"
+#include "support/TitlePages.h"
 
 namespace velmora::scrape {
 namespace {
@@ -87,7 +87,8 @@ protected:
 };
 
 TEST_F(LoaderCompletionTest, CutsThePageToItsPosterBlockShowsThePosterAndFetchesTheLink) {
-    site_.put("http://portal.test/tv/a.html", testing::episodePage(testing::numberedEntries(2, "ep.test")));
+    site_.put("http://portal.test/tv/a.html",
+              velmora::testing::episodePage(velmora::testing::numberedEntries(2, "ep.test")));
     loadSearchPage({"http://portal.test/tv/a.html"}, {"http://portal.test/poster/a.png"});
     complete();
 

@@ -7,17 +7,18 @@
 #include <gtest/gtest.h>
 
 #include "scrape/FakeSite.h"
-#include "scrape/PageFixtures.h"
 #include "scrape/PageWorkers.h"
 #include "support/RecordingSinks.h"
+#include "support/TitlePages.h"
 #include "text/CodePage.h"
 
 namespace velmora::scrape {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Entries;
+using velmora::testing::Entries;
 using velmora::testing::Row;
+using velmora::testing::rowsFor;
 
 constexpr const char* kTitleAddress = "http://portal.test/tv/title.html";
 
@@ -51,14 +52,6 @@ protected:
     std::shared_ptr<WorkerContext> context_;
 };
 
-std::vector<Row> rowsFor(const Entries& entries) {
-    std::vector<Row> rows;
-    for (const auto& [label, address] : entries) {
-        rows.push_back({text::utf8ToGbk(label), "http://" + address});
-    }
-    return rows;
-}
-
 Entries tiles(int count) {
     Entries entries;
     for (int i = 1; i <= count; ++i) {
@@ -76,33 +69,34 @@ struct ChainCase {
 };
 
 std::vector<ChainCase> chainCases() {
-    const Entries three = testing::numberedEntries(3, "ep.test");
+    const Entries three = velmora::testing::numberedEntries(3, "ep.test");
     std::vector<ChainCase> cases;
-    cases.push_back({"forty numbered episodes", testing::episodePage(testing::numberedEntries(40, "ep.test")),
-                     rowsFor(testing::numberedEntries(40, "ep.test")), 1});
+    cases.push_back({"forty numbered episodes",
+                     velmora::testing::episodePage(velmora::testing::numberedEntries(40, "ep.test")),
+                     rowsFor(velmora::testing::numberedEntries(40, "ep.test")), 1});
     cases.push_back({"anchors indented by 69 spaces still end in 68",
-                     testing::episodePage(three, {.anchorIndent = 69}), rowsFor(three), 1});
+                     velmora::testing::episodePage(three, {.anchorIndent = 69}), rowsFor(three), 1});
     cases.push_back({"anchors indented by 67 spaces are not episodes",
-                     testing::episodePage(three, {.anchorIndent = 67}),
+                     velmora::testing::episodePage(three, {.anchorIndent = 67}),
                      {},
                      3});
     cases.push_back({"without the related-videos block there is no section",
-                     testing::episodePage(three, {.relatedVideos = false}),
+                     velmora::testing::episodePage(three, {.relatedVideos = false}),
                      {},
                      3});
     // Numbers without addresses: the page is of this layout, so the chain ends, but no row may play a
     // bare "http://".
     cases.push_back({"LF after every address: numbers without addresses give no row",
-                     testing::episodePage(three, {.addressLineEnd = "\n"}),
+                     velmora::testing::episodePage(three, {.addressLineEnd = "\n"}),
                      {},
                      1});
     cases.push_back({"address lines indented by 9 spaces give no address",
-                     testing::episodePage(three, {.labelIndent = 9}),
+                     velmora::testing::episodePage(three, {.labelIndent = 9}),
                      {},
                      1});
     {
         // The third address line ends in LF alone: two addresses for three numbers.
-        Text page = testing::episodePage(three);
+        Text page = velmora::testing::episodePage(three);
         const Text third = "ep.test/play/3.html\">\r\n";
         page.replace(page.find(third), third.size(), "ep.test/play/3.html\">\n");
         cases.push_back({"fewer addresses than numbers: rows stop at the last address",
@@ -110,24 +104,24 @@ std::vector<ChainCase> chainCases() {
                          {rowsFor(three)[0], rowsFor(three)[1]},
                          1});
     }
-    cases.push_back({"twelve tiles", testing::tilePage(tiles(12)), rowsFor(tiles(12)), 2});
+    cases.push_back({"twelve tiles", velmora::testing::tilePage(tiles(12)), rowsFor(tiles(12)), 2});
     cases.push_back(
         {"tile titles in double quotes are not found",
-         testing::tilePage(tiles(2), {.titleOpen = "<li  title=\"",
-                                      .titleClose = "\" class='w-newfigure w-newfigure-180x153'>"}),
+         velmora::testing::tilePage(tiles(2), {.titleOpen = "<li  title=\"",
+                                               .titleClose = "\" class='w-newfigure w-newfigure-180x153'>"}),
          {},
          3});
     cases.push_back({"one space between li and title is not found",
-                     testing::tilePage(tiles(2), {.titleOpen = "<li title='"}),
+                     velmora::testing::tilePage(tiles(2), {.titleOpen = "<li title='"}),
                      {},
                      3});
     cases.push_back({"tiles without the pagination block give no section",
-                     testing::tilePage(tiles(2), {.pagination = false}),
+                     velmora::testing::tilePage(tiles(2), {.pagination = false}),
                      {},
                      3});
     {
         // The third tile's link is double-quoted: two addresses for three titles.
-        Text page = testing::tilePage(tiles(3));
+        Text page = velmora::testing::tilePage(tiles(3));
         const Text third = "<a href='http://tiles.test/part/3'";
         page.replace(page.find(third), third.size(), "<a href=\"http://tiles.test/part/3\"");
         cases.push_back({"fewer tile addresses than titles: rows stop at the last address",
@@ -135,12 +129,13 @@ std::vector<ChainCase> chainCases() {
                          {rowsFor(tiles(3))[0], rowsFor(tiles(3))[1]},
                          2});
     }
-    cases.push_back({"three viewing sources, the further sites unread",
-                     testing::sourcePage({"a.test/1", "b.test/2", "c.test/3"}, {"d.test/4", "e.test/5"}),
-                     {{text::utf8ToGbk("观看来源1"), "http://a.test/1"},
-                      {text::utf8ToGbk("观看来源2"), "http://b.test/2"},
-                      {text::utf8ToGbk("观看来源3"), "http://c.test/3"}},
-                     3});
+    cases.push_back(
+        {"three viewing sources, the further sites unread",
+         velmora::testing::sourcePage({"a.test/1", "b.test/2", "c.test/3"}, {"d.test/4", "e.test/5"}),
+         {{text::utf8ToGbk("观看来源1"), "http://a.test/1"},
+          {text::utf8ToGbk("观看来源2"), "http://b.test/2"},
+          {text::utf8ToGbk("观看来源3"), "http://c.test/3"}},
+         3});
     cases.push_back({"a page of no layout", text::utf8ToGbk("<html><body>即将上线</body></html>"), {}, 3});
     cases.push_back({"a failed request", Text(), {}, 3});
     return cases;
@@ -184,8 +179,8 @@ TEST_F(PageWorkersTest, FallbackLinksRunOnNewThreadsAndRefetchTheSameAddress) {
 }
 
 TEST_F(PageWorkersTest, FetchesOnlyTheLastLinkAndLeavesItsSectionInPageHtml) {
-    site_.put("http://portal.test/older.html", testing::tilePage(tiles(2)));
-    site_.put(kTitleAddress, testing::episodePage(testing::numberedEntries(2, "ep.test")));
+    site_.put("http://portal.test/older.html", velmora::testing::tilePage(tiles(2)));
+    site_.put(kTitleAddress, velmora::testing::episodePage(velmora::testing::numberedEntries(2, "ep.test")));
     state_->g_pageLinks.replace({"http://portal.test/older.html", kTitleAddress});
     runChain();
     EXPECT_EQ(site_.fetches(), std::vector<Text>{kTitleAddress});
@@ -203,7 +198,7 @@ TEST_F(PageWorkersTest, EmptyLinksMakeNoRequestAndNoRow) {
 
 // Labels and addresses go out as the page has them: no trimming, no entity decoding, no de-duplication.
 TEST_F(PageWorkersTest, RowsKeepPageTextAsItIs) {
-    serve(testing::episodePage(
+    serve(velmora::testing::episodePage(
         {{"1&amp;2", "x.test/a?b=1&amp;c=2"}, {" 3 ", "x.test/b"}, {" 3 ", "x.test/b"}}));
     runChain();
     EXPECT_EQ(sinks_->rows(), (std::vector<Row>{{"1&amp;2", "http://x.test/a?b=1&amp;c=2"},

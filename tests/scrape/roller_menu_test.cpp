@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "scrape/PageFixtures.h"
 #include "scrape/RollerMenuLoader.h"
 #include "support/RecordingSinks.h"
+#include "support/TitlePages.h"
 #include "text/CodePage.h"
 
 namespace velmora::scrape {
@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(RollerMenuTest, FillsEachGroupFromItsPageInPageOrder) {
-    load(testing::listPage(titles("电视剧", 30)), testing::listPage(titles("动漫", 20)));
+    load(velmora::testing::listPage(titles("电视剧", 30)), velmora::testing::listPage(titles("动漫", 20)));
     EXPECT_EQ(sinks_->group(kTvSeriesGroup), inGbk(titles("电视剧", 30)));
     EXPECT_EQ(sinks_->group(kAnimeGroup), inGbk(titles("动漫", 20)));
     // The TV-series group is complete before the first anime item.
@@ -73,18 +73,18 @@ struct GroupCase {
 TEST_F(RollerMenuTest, EachGroupDependsOnlyOnItsOwnPage) {
     const GroupCase cases[] = {
         {"anime page without titles",
-         testing::listPage({"甲", "乙"}),
-         testing::listPage({}),
+         velmora::testing::listPage({"甲", "乙"}),
+         velmora::testing::listPage({}),
          inGbk({"甲", "乙"}),
          {}},
-        {"failed TV-series fetch", Text(), testing::listPage({"丙"}), {}, inGbk({"丙"})},
+        {"failed TV-series fetch", Text(), velmora::testing::listPage({"丙"}), {}, inGbk({"丙"})},
         {"LF without CR after </span>",
-         testing::listPage({"甲"}, "\n"),
-         testing::listPage({"丙"}),
+         velmora::testing::listPage({"甲"}, "\n"),
+         velmora::testing::listPage({"丙"}),
          {},
          inGbk({"丙"})},
         {"duplicates and spaces stay",
-         testing::listPage({" 甲 ", "甲", "甲"}),
+         velmora::testing::listPage({" 甲 ", "甲", "甲"}),
          Text(),
          inGbk({" 甲 ", "甲", "甲"}),
          {}},
@@ -105,10 +105,10 @@ TEST_F(RollerMenuTest, EachGroupDependsOnlyOnItsOwnPage) {
 
 // A search worker may replace g_pageHtml right after start-up, before the loader's thread even runs.
 TEST_F(RollerMenuTest, ReadsTheListPagesAsTheyWereWhenStarted) {
-    state_->g_pageHtml.replace(testing::listPage({"甲", "乙"}));
-    state_->g_animeListHtml.replace(testing::listPage({"丙"}));
+    state_->g_pageHtml.replace(velmora::testing::listPage({"甲", "乙"}));
+    state_->g_animeListHtml.replace(velmora::testing::listPage({"丙"}));
     startRollerMenuLoader(context_);
-    state_->g_pageHtml.replace(testing::listPage({"搜索页"}));
+    state_->g_pageHtml.replace(velmora::testing::listPage({"搜索页"}));
     state_->g_animeListHtml.replace({});
     ASSERT_TRUE(context_->waitIdle(10s));
     EXPECT_EQ(sinks_->group(kTvSeriesGroup), inGbk({"甲", "乙"}));

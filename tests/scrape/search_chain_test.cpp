@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "scrape/PageFixtures.h"
 #include "scrape/PageWorkers.h"
+#include "support/TitlePages.h"
 
 namespace velmora::scrape {
 namespace {
@@ -113,7 +113,8 @@ TEST_P(SearchChainTest, RowsCarryTheSearchAndTheEndIsReported) {
 INSTANTIATE_TEST_SUITE_P(
     Pages, SearchChainTest,
     ::testing::Values(
-        ChainCase{"episodes", testing::episodePage(testing::numberedEntries(3, "ep.test")), false, 3, 1, ""},
+        ChainCase{"episodes", velmora::testing::episodePage(velmora::testing::numberedEntries(3, "ep.test")),
+                  false, 3, 1, ""},
         ChainCase{"no layout matches", "<html><body>nothing here</body></html>", false, 0, 3, ""},
         ChainCase{"every request fails", Text(), true, 0, 3, kFailure}),
     [](const ::testing::TestParamInfo<ChainCase>& info) {
@@ -126,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A chain whose search is no longer current when it starts makes no request and delivers nothing.
 TEST_F(SearchChainTest, SupersededBeforeItStartsFetchesNothing) {
-    page_ = testing::episodePage(testing::numberedEntries(3, "ep.test"));
+    page_ = velmora::testing::episodePage(velmora::testing::numberedEntries(3, "ep.test"));
     context_->setCurrentSearch(2);
     parseEpisodePage(context_, PageChain(kTitleAddress, 1));
     EXPECT_EQ(fetches(), 0);
@@ -147,7 +148,7 @@ TEST_F(SearchChainTest, SupersededDuringItsRequestDeliversNothing) {
     EXPECT_TRUE(sinks_->ends().empty());
 
     onFetch_ = [this] { context_->setCurrentSearch(3); };
-    page_ = testing::episodePage(testing::numberedEntries(2, "ep.test"));
+    page_ = velmora::testing::episodePage(velmora::testing::numberedEntries(2, "ep.test"));
     context_->setCurrentSearch(2);
     startPageWorkers(context_, kTitleAddress, 2);
     ASSERT_TRUE(context_->waitIdle(10s));

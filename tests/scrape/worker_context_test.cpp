@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "scrape/PageFixtures.h"
 #include "scrape/PageWorkers.h"
 #include "support/RecordingSinks.h"
+#include "support/TitlePages.h"
 
 namespace velmora::scrape {
 namespace {
@@ -91,7 +91,7 @@ TEST(WorkerContextTest, SinksAreInertOnceShutDownHasReturned) {
     ASSERT_TRUE(fetch->waitForCall());
 
     EXPECT_FALSE(context->shutDown(20ms));
-    fetch->release(testing::episodePage(testing::numberedEntries(3, "ep.test")));
+    fetch->release(velmora::testing::episodePage(velmora::testing::numberedEntries(3, "ep.test")));
     ASSERT_TRUE(context->waitIdle(10s));
     EXPECT_TRUE(sinks->rows().empty());
     context->appendRow("1", "http://x");
@@ -128,7 +128,7 @@ TEST(WorkerContextTest, AWorkerKeepsItsContextAliveAfterTheAppLetGo) {
     state.reset();
     EXPECT_EQ(destroyedOn.wait_for(0s), std::future_status::timeout);
 
-    fetch->release(testing::episodePage(testing::numberedEntries(3, "ep.test")));
+    fetch->release(velmora::testing::episodePage(velmora::testing::numberedEntries(3, "ep.test")));
     ASSERT_EQ(destroyedOn.wait_for(10s), std::future_status::ready);
     EXPECT_TRUE(destroyedOn.get() != std::this_thread::get_id());
 }

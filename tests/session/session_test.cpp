@@ -11,9 +11,9 @@
 #include "scrape/FakeLoaderView.h"
 #include "scrape/FakeSite.h"
 #include "scrape/HostConfig.h"
-#include "scrape/PageFixtures.h"
 #include "scrape/RollerMenuLoader.h"
 #include "support/RecordingSinks.h"
+#include "support/TitlePages.h"
 #include "text/CodePage.h"
 
 namespace velmora::session {
@@ -79,7 +79,7 @@ TEST_F(SessionTest, SearchesAreNumberedAndGiveTheSearchAddress) {
 // A search's completion runs the whole step once: the poster, then the chain on the block's link. A
 // second report for the same search (the rewrite, or the page navigating itself) runs nothing.
 TEST_F(SessionTest, CompletesEachSearchOnce) {
-    site_.put(kTitleAddress, scrape::testing::episodePage(scrape::testing::numberedEntries(2, "ep.test")));
+    site_.put(kTitleAddress, velmora::testing::episodePage(velmora::testing::numberedEntries(2, "ep.test")));
     EXPECT_FALSE(session_->completeSearch(FakeLoaderWindows::kView));
 
     session_->beginSearch("甲");
@@ -97,7 +97,7 @@ TEST_F(SessionTest, CompletesEachSearchOnce) {
 
 // Start-up: the loader works on the pages it was handed, which AppState also keeps.
 TEST_F(SessionTest, StartUpHandsTheListPagesToTheMenuAndKeepsThem) {
-    const ListPages pages = {scrape::testing::listPage({"甲", "乙"}), scrape::testing::listPage({"丙"})};
+    const ListPages pages = {velmora::testing::listPage({"甲", "乙"}), velmora::testing::listPage({"丙"})};
     session_->startRollerMenu(pages);
     ASSERT_TRUE(session_->waitIdle(10s));
     EXPECT_EQ(sinks_->group(scrape::kTvSeriesGroup),

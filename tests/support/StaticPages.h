@@ -1,11 +1,17 @@
 #pragma once
 
-// A loopback server of fixed HTML pages by path, changeable while it runs; any other path is a 404.
-// It counts the requests for each path.
+// A loopback server of fixed pages by path (the query is ignored), changeable while it runs; any other
+// path is a 404. It counts the requests for each path and keeps every request target as sent, the
+// browser's own favicon requests left out. A held path is answered only once released.
 
+#include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "loopback/LoopbackServer.h"
 
@@ -13,18 +19,40 @@ namespace velmora::testing {
 
 class StaticPages {
 public:
-    StaticPages();
+    // defaultType: the Content-Type of pages set without one.
+    explicit StaticPages(std::string defaultType = "text/html; charset=utf-8");
 
-    void set(const std::string& path, std::string html);
-    std::string url(const std::string& path) const { return server_.baseUrl() + path; }
+    void set(const std::string& path, std::string body);
+    void set(const std::string& path, std::string body, std::string contentType);
+    void hold(const std::string& path);
+    void releaseAll();
+
     int requests(const std::string& path);
+    std::vector<std::string> targets() const;
+    void clearTargets();
+    // Whether a request target starting with prefix came.
+    bool requested(const std::string& prefix) const;
+
+    std::string url(const std::string& path) const { return server_.baseUrl() + path; }
+    std::string baseUrl() const { return server_.baseUrl(); }
+    std::string host() const { return "127.0.0.1:" + std::to_string(server_.port()); }
+    std::uint16_t port() const { return server_.port(); }
 
 private:
+    struct Page {
+        std::string contentType;
+        std::string body;
+    };
+
     void serve(const loopback::Request& request, loopback::Connection& connection);
 
-    std::mutex mutex_;
-    std::map<std::string, std::string> pages_;
+    const std::string defaultType_;
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    std::map<std::string, Page> pages_;
+    std::set<std::string> held_;
     std::map<std::string, int> requests_;
+    std::vector<std::string> targets_;
     loopback::LoopbackServer server_;  // last: stops before the pages it serves go away
 };
 

@@ -1,40 +1,24 @@
-#pragma once
-
-// Title pages in the portal's three layouts, written out by hand (not from the scrapers' marker table,
-// so a marker typo shows) and delivered in GBK as the page fetch delivers them. Knobs bend one detail
-// at a time: indentation, line ends, quotes, a missing closing block.
-
-#include <string>
-#include <utility>
-#include <vector>
+#include "support/TitlePages.h"
 
 #include "text/CodePage.h"
-#include "text/Text.h"
 
-namespace velmora::scrape::testing {
+namespace velmora::testing {
 
-// (label, address without "http://"), in page order.
-using Entries = std::vector<std::pair<std::string, std::string>>;
+namespace {
 
-inline std::string spaces(int count) {
+std::string pageHead(const std::string& charset) {
+    return "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"" + charset +
+           "\" />\r\n</head>\r\n<body>\r\n";
+}
+
+}  // namespace
+
+std::string spaces(int count) {
     return std::string(static_cast<std::size_t>(count), ' ');
 }
 
-inline std::string pageHead() {
-    return "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"gbk\" />\r\n</head>\r\n<body>\r\n";
-}
-
-struct EpisodeLayout {
-    int anchorIndent = 68;
-    std::string addressLineEnd = "\r\n";
-    int labelIndent = 72;
-    bool relatedVideos = true;
-};
-
-// Numbered episode tabs; an anchor in the same form stands before the section and another inside the
-// related-videos block, where neither may be read.
-inline Text episodePage(const Entries& episodes, const EpisodeLayout& layout = {}) {
-    std::string page = pageHead();
+Text episodePage(const Entries& episodes, const EpisodeLayout& layout) {
+    std::string page = pageHead(layout.charset);
     page += spaces(68) + "<a data-num=\"0\" data-daochu=\"to=x\" href=\"http://before.example/0.html\">\r\n" +
             spaces(72) + "预告\r\n" + spaces(68) + "</a>\r\n";
     page += spaces(20) + "<div class=\"num-tab-main g-clear js-tab\" style=\"display:block;\">\r\n";
@@ -55,15 +39,8 @@ inline Text episodePage(const Entries& episodes, const EpisodeLayout& layout = {
     return text::utf8ToGbk(page);
 }
 
-struct TileLayout {
-    std::string titleOpen = "<li  title='";  // two spaces, single quote
-    std::string titleClose = "' class='w-newfigure w-newfigure-180x153'>";
-    std::string addressOpen = "<a href='http://";
-    bool pagination = true;
-};
-
-inline Text tilePage(const Entries& tiles, const TileLayout& layout = {}) {
-    std::string page = pageHead();
+Text tilePage(const Entries& tiles, const TileLayout& layout) {
+    std::string page = pageHead(layout.charset);
     page += spaces(8) +
             "\t<ul class=\"list w-newfigure-list g-clear js-year-page\" style=\"display:block;\">\r\n";
     for (const auto& [title, address] : tiles) {
@@ -77,12 +54,11 @@ inline Text tilePage(const Entries& tiles, const TileLayout& layout = {}) {
                 "class='ew-page'></div></div>\r\n";
     }
     page += "</body>\r\n</html>\r\n";
-    return text::utf8ToGbk(page);
+    return layout.utf8Bytes ? page : text::utf8ToGbk(page);
 }
 
-// Viewing sites: the listed ones, then the further-sites block that must not be read.
-inline Text sourcePage(const std::vector<std::string>& addresses, const std::vector<std::string>& further) {
-    std::string page = pageHead();
+Text sourcePage(const std::vector<std::string>& addresses, const std::vector<std::string>& further) {
+    std::string page = pageHead("gbk");
     page += "<div class=\"sites\">\r\n    <span class=\"txt\">站点排序：</span>\r\n";
     for (std::size_t i = 0; i < addresses.size(); ++i) {
         const std::string site = std::to_string(i + 1);
@@ -97,9 +73,8 @@ inline Text sourcePage(const std::vector<std::string>& addresses, const std::vec
     return text::utf8ToGbk(page);
 }
 
-// A list page of the roller menu: each title in "<span class=\"s1\">" closed by "</span>" and lineEnd.
-inline Text listPage(const std::vector<std::string>& titles, const std::string& lineEnd = "\r\n") {
-    std::string page = pageHead() + "<ul>\r\n";
+Text listPage(const std::vector<std::string>& titles, const std::string& lineEnd) {
+    std::string page = pageHead("gbk") + "<ul>\r\n";
     for (const std::string& title : titles) {
         page += "<li><p class=\"title\">\r\n<span class=\"s1\">" + title + "</span>" + lineEnd +
                 "<span class=\"s2\">更新</span></p></li>\r\n";
@@ -108,7 +83,7 @@ inline Text listPage(const std::vector<std::string>& titles, const std::string& 
     return text::utf8ToGbk(page);
 }
 
-inline Entries numberedEntries(int count, const std::string& host) {
+Entries numberedEntries(int count, const std::string& host) {
     Entries entries;
     for (int i = 1; i <= count; ++i) {
         entries.emplace_back(std::to_string(i), host + "/play/" + std::to_string(i) + ".html");
@@ -116,4 +91,12 @@ inline Entries numberedEntries(int count, const std::string& host) {
     return entries;
 }
 
-}  // namespace velmora::scrape::testing
+std::vector<Row> rowsFor(const Entries& entries) {
+    std::vector<Row> rows;
+    for (const auto& [label, address] : entries) {
+        rows.push_back({text::utf8ToGbk(label), "http://" + address});
+    }
+    return rows;
+}
+
+}  // namespace velmora::testing
