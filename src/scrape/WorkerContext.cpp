@@ -93,16 +93,26 @@ std::int32_t WorkerContext::startWorker(Worker worker) {
         std::lock_guard lock(workersMutex_);
         ++running_;
     }
-    try {
-        std::thread([self = shared_from_this(), worker = std::move(worker)] {
+    if (!launch([self = shared_from_this(), worker = std::move(worker)] {
             worker(self);
             self->workerLeft();
-        }).detach();
-    } catch (const std::system_error&) {
+        })) {
         workerLeft();
         return 0;
     }
     return ++lastWorkerNumber_;
+}
+
+bool WorkerContext::launch(std::function<void()> task) const {
+    if (services_.startThread) {
+        return services_.startThread(std::move(task));
+    }
+    try {
+        std::thread(std::move(task)).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
 }
 
 void WorkerContext::workerLeft() {

@@ -41,6 +41,10 @@ struct WorkerServices {
     std::shared_ptr<EpisodeSink> episodes{};
     std::shared_ptr<MenuSink> menu{};
     std::shared_ptr<PosterSink> poster{};
+    // Starts task on a new thread that nobody joins; false when none could start (the task then never
+    // runs). Empty: a detached std::thread. A harness may queue the tasks and run them in turn on its
+    // own thread instead, where a thread start costs more than the work it carries.
+    std::function<bool(std::function<void()> task)> startThread{};
 };
 
 class WorkerContext;
@@ -88,6 +92,7 @@ public:
 
 private:
     WorkerContext(std::shared_ptr<AppState> state, WorkerServices services);
+    bool launch(std::function<void()> task) const;
     void workerLeft();
 
     const std::shared_ptr<AppState> state_;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -96,6 +97,31 @@ TEST(WorkerContextTest, SinksAreInertOnceShutDownHasReturned) {
     EXPECT_TRUE(sinks->rows().empty());
     context->appendRow("1", "http://x");
     EXPECT_TRUE(sinks->rows().empty());
+}
+
+// A worker whose thread cannot start: nothing runs, nothing counts as running, and the context still
+// shuts down at once.
+TEST(WorkerContextTest, AWorkerWhoseThreadCannotStartLeavesNothingRunning) {
+    int fetches = 0;
+    int starts = 0;
+    auto state = std::make_shared<AppState>();
+    state->g_pageLinks.replace({"http://portal.test/a.html"});
+    auto context = WorkerContext::create(state, {.fetchPage =
+                                                     [&fetches](const Text&) {
+                                                         ++fetches;
+                                                         return Text();
+                                                     },
+                                                 .startThread =
+                                                     [&starts](const std::function<void()>&) {
+                                                         ++starts;
+                                                         return false;
+                                                     }});
+    EXPECT_EQ(startPageWorkers(context), 0);
+    EXPECT_EQ(startPageWorkers(context, "http://portal.test/b.html", 1), 0);
+    EXPECT_EQ(starts, 2);
+    EXPECT_TRUE(context->waitIdle(0ms));
+    EXPECT_TRUE(context->shutDown(0ms));
+    EXPECT_EQ(fetches, 0);
 }
 
 // Signals when the context that holds it is destroyed.
