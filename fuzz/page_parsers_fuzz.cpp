@@ -1,12 +1,15 @@
 // The three title-page parsers as a chain, on a page of random bytes served for the title's address:
 // no crash, the chain ends, and the rows are exactly those of the first layout that yields a label,
-// each with a one-line label and an address that starts with "http://".
+// each with a one-line label and an address that starts with "http://". The later layouts' workers run
+// in turn on the fuzzing thread: under the sanitizers a thread start costs far more than a page's parse.
 //
 // Input: flags (unused), page in GBK.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -78,15 +81,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto state = std::make_shared<velmora::scrape::AppState>();
     auto sinks = std::make_shared<velmora::testing::RecordingSinks>();
     std::atomic<int> fetches{0};
+    std::deque<std::function<void()>> workers;
     velmora::scrape::WorkerServices services;
     services.fetchPage = [&page, &fetches](const Text& address) {
         ++fetches;
         return address == kTitleAddress ? page : Text();
     };
     services.episodes = sinks;
+    services.startThread = [&workers](std::function<void()> task) {
+        workers.push_back(std::move(task));
+        return true;
+    };
     const auto context = velmora::scrape::WorkerContext::create(state, std::move(services));
 
     velmora::scrape::parseEpisodePage(context, kTitleAddress);
+    while (!workers.empty()) {
+        const std::function<void()> worker = std::move(workers.front());
+        workers.pop_front();
+        worker();
+    }
     check(context->waitIdle(std::chrono::seconds(20)), "the worker chain did not end");
     context->shutDown(std::chrono::seconds(1));
 
