@@ -80,6 +80,23 @@ private:
                 released_cv_.wait_for(lock, std::chrono::milliseconds(50));
             }
             return;
+        } else if (request.path == "/trickle") {
+            // A header block, then one byte of a long body every 100 ms: never silent for a whole
+            // step, never done.
+            if (!connection.send("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n")) {
+                return;
+            }
+            std::unique_lock lock(mutex_);
+            while (!released_ && !connection.stopping()) {
+                released_cv_.wait_for(lock, std::chrono::milliseconds(100));
+                lock.unlock();
+                const bool sent = connection.send("x");
+                lock.lock();
+                if (!sent) {
+                    return;
+                }
+            }
+            return;
         }
         connection.respond(response);
     }
@@ -142,6 +159,25 @@ TEST_F(CliFetch, TimeoutEndsAHangingRequest) {
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.starts_with("velmora-cli fetch: 71")) << r.err;
+}
+
+// --max-time bounds the whole request, however long each step may last; with only the step time-out
+// either server below would outlast runCli's deadline. One that never answers fails as unanswered (712).
+// One that trickles a body is cut off there, and like any body cut off in transfer it counts as far as
+// it came.
+TEST_F(CliFetch, MaxTimeEndsARequestThatNeverFinishes) {
+    const CliResult hang = runCli({"fetch", url("/hang"), "--timeout", "86400", "--max-time", "1"});
+    EXPECT_FALSE(hang.timedOut);
+    EXPECT_EQ(hang.exitCode, 1);
+    EXPECT_EQ(hang.err, "velmora-cli fetch: 712 服务器未响应!\n");
+    EXPECT_EQ(hang.out, "");
+
+    const CliResult trickle = runCli({"fetch", url("/trickle"), "--timeout", "86400", "--max-time", "1"});
+    EXPECT_FALSE(trickle.timedOut);
+    EXPECT_EQ(trickle.exitCode, 0) << trickle.err;
+    EXPECT_EQ(trickle.err, "200 OK\n");
+    EXPECT_LT(trickle.out.size(), 1000000U);
+    EXPECT_EQ(trickle.out.find_first_not_of('x'), std::string::npos) << trickle.out;
 }
 
 // Arguments arrive in UTF-8 and leave as GBK, as the core sends everything.
@@ -216,6 +252,8 @@ TEST_F(CliFetch, BadOptionsAreUsageErrors) {
         {{"--method", "delete"}, "--method must be get, post, head or put, not 'delete'"},
         {{"--timeout", "-1"}, "--timeout needs whole seconds"},
         {{"--timeout", "5s"}, "--timeout needs whole seconds"},
+        {{"--max-time", "-1"}, "--max-time needs whole seconds"},
+        {{"--max-time", "1.5"}, "--max-time needs whole seconds"},
         {{"--user", "u"}, "--user and --password go together"},
         {{"--proxy-password", "p"}, "--proxy-user and --proxy-password go together"},
         {{"--proxy-user", "u", "--proxy-password", "p"}, "--proxy-user needs --proxy"},
