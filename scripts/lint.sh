@@ -3,7 +3,7 @@
 # sources in src/ and tools/ with the release build's compile commands. Exits non-zero on any finding.
 #   scripts/lint.sh [format|tidy|all]   (default: all)
 #   scripts/lint.sh fix                 reformat the files that the format check would report
-#   LINT_JOBS   clang-tidy processes at once (default 2)
+#   LINT_JOBS   clang-tidy processes at once (default: one a core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -26,22 +26,33 @@ check_format() {
   echo "format: $(sources | wc -l) files clean"
 }
 
+tidy_sources() {
+  # The tracked sources only: generated files (moc, autogen) are not ours to lint.
+  git ls-files -- 'src/*.cpp' 'tools/*.cpp'
+}
+
 check_tidy() {
   # The compile commands come from the release configuration; no build is needed.
   cmake --preset release >/dev/null
-  local log
-  log=$(mktemp)
-  # One file a process; findings are errors, each printed once although a header is seen by many files.
-  if ! git ls-files -- 'src/*.cpp' 'tools/*.cpp' |
-      xargs -P "${LINT_JOBS:-2}" -n 1 clang-tidy -p build/release --quiet --warnings-as-errors='*' \
-        >"$log" 2>/dev/null; then
-    grep -E '^/.*: (warning|error): ' "$log" | sort -u
-    echo "tidy: $(grep -E '^/.*: (warning|error): ' "$log" | sort -u | wc -l) findings"
-    rm -f "$log"
+  local logs jobs
+  logs=$(mktemp -d)
+  jobs="${LINT_JOBS:-$(nproc)}"
+  # One clang-tidy a file, $jobs at once, each writing its own log so that parallel output never
+  # interleaves; a file's log ends with its exit status.
+  tidy_sources | tr '\n' '\0' | xargs -0 -P "$jobs" -I{} sh -c \
+    'log="$1/$(printf %s "$2" | tr / _).log"; clang-tidy -p build/release --quiet --warnings-as-errors="*" "$2" >"$log" 2>/dev/null; echo "exit $?" >>"$log"' \
+    _ "$logs" {}
+  local findings failed
+  # A header seen by many files reports its findings once.
+  findings=$(cat "$logs"/*.log | { grep -E '^/.*: (warning|error): ' || true; } | sort -u)
+  failed=$(grep -L '^exit 0$' "$logs"/*.log | wc -l)
+  rm -rf "$logs"
+  if [ -n "$findings" ] || [ "$failed" -ne 0 ]; then
+    [ -n "$findings" ] && echo "$findings"
+    echo "tidy: $(grep -c . <<<"$findings" || true) findings; clang-tidy failed on $failed of $(tidy_sources | wc -l) files"
     return 1
   fi
-  rm -f "$log"
-  echo "tidy: $(git ls-files -- 'src/*.cpp' 'tools/*.cpp' | wc -l) files clean"
+  echo "tidy: $(tidy_sources | wc -l) files clean"
 }
 
 case "$which" in

@@ -46,7 +46,7 @@ namespace velmora::http {
 
 namespace {
 
-constexpr curl_off_t kMaxReserve = 64 * 1024 * 1024;
+constexpr curl_off_t kMaxReserve = curl_off_t{64} * 1024 * 1024;
 
 }  // namespace
 
@@ -419,14 +419,16 @@ std::size_t CurlExchange::onBody(char* data, std::size_t size, std::size_t count
     return length;
 }
 
-int CurlExchange::onConnected(void* self, char*, char*, int, int) {
+int CurlExchange::onConnected(void* self, char* /*primaryIp*/, char* /*localIp*/, int /*primaryPort*/,
+                              int /*localPort*/) {
     auto& exchange = *static_cast<CurlExchange*>(self);
     exchange.connected_ = true;
     exchange.lastActivity_ = Clock::now();
     return CURL_PREREQFUNC_OK;
 }
 
-int CurlExchange::onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+int CurlExchange::onProgress(void* self, curl_off_t /*downloadTotal*/, curl_off_t /*downloaded*/,
+                             curl_off_t /*uploadTotal*/, curl_off_t uploaded) {
     auto& exchange = *static_cast<CurlExchange*>(self);
     if (uploaded > exchange.uploaded_) {
         exchange.uploaded_ = uploaded;

@@ -1,6 +1,7 @@
 #include "http/CurlUrl.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include <curl/curl.h>
 
@@ -22,7 +23,7 @@ bool isAscii(const Text& text) {
 // non-ASCII bytes are percent-escaped.
 std::string escapedTarget(const Text& objectName) {
     const std::string utf8 = isAscii(objectName) ? objectName : text::gbkToUtf8(objectName);
-    static constexpr char kHex[] = "0123456789ABCDEF";
+    constexpr std::string_view kHex = "0123456789ABCDEF";
     std::string out;
     out.reserve(utf8.size());
     for (const char c : utf8) {

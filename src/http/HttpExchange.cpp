@@ -2,7 +2,7 @@
 
 namespace velmora::http {
 
-bool HttpExchange::setLimits(std::chrono::milliseconds, std::size_t) {
+bool HttpExchange::setLimits(std::chrono::milliseconds /*total*/, std::size_t /*maxBodyBytes*/) {
     return true;
 }
 

@@ -82,8 +82,8 @@ bool RegexMatcher::execute(const Text& pattern, const Text& subject, bool caseSe
         Match match;
         match.whole = {ovector[0], ovector[1] >= ovector[0] ? ovector[1] - ovector[0] : 0, true};
         for (std::uint32_t i = 1; i < pairs; ++i) {
-            const PCRE2_SIZE from = ovector[2 * i];
-            const PCRE2_SIZE to = ovector[2 * i + 1];
+            const PCRE2_SIZE from = ovector[std::size_t{2} * i];
+            const PCRE2_SIZE to = ovector[(std::size_t{2} * i) + 1];
             match.groups.push_back(from == PCRE2_UNSET || to < from ? Span{} : Span{from, to - from, true});
         }
         matches_.push_back(std::move(match));

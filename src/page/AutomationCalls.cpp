@@ -1,6 +1,7 @@
 #include "page/AutomationCalls.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -35,16 +36,16 @@ Text numberText(double number) {
     if (number == 0) {
         number = 0;  // no "-0"
     }
-    char buffer[64];
+    std::array<char, 64> buffer{};
     // The shortest form that reads back exactly; whole numbers in plain digits, like the DOM prints them.
     const bool whole = std::trunc(number) == number && std::fabs(number) < 1e21;
     const auto [end, error] =
-        whole ? std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed)
-              : std::to_chars(buffer, buffer + sizeof buffer, number);
+        whole ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), number, std::chars_format::fixed)
+              : std::to_chars(buffer.data(), buffer.data() + buffer.size(), number);
     if (error != std::errc{}) {
         return {};
     }
-    return Text(buffer, end);
+    return Text(buffer.data(), end);
 }
 
 Text asText(const Value& value) {

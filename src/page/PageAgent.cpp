@@ -1,5 +1,7 @@
 #include "page/PageAgent.h"
 
+#include <array>
+
 #include "page/AutomationCalls.h"
 #include "page/ElementWalk.h"
 
@@ -60,7 +62,8 @@ bool PageAgent::attachDocument(WindowHandle handle, ObjectRef& target) {
 }
 
 ObjectRef PageAgent::findDiv(const Text& key) {
-    static constexpr const char* kKeyProperties[] = {"className", "innerText", "name", "id", "title"};
+    static constexpr std::array<const char*, 5> kKeyProperties = {"className", "innerText", "name", "id",
+                                                                  "title"};
     const ObjectRef divs = elementsByTag(document_, "div");
     const int count = elementCount(divs);
     for (int i = 0; i < count; ++i) {

@@ -33,8 +33,8 @@ inline const Text kAddressScheme = "http://";
 inline const Text kEpisodeSectionLeft = Text(20, ' ') + "<div class=\"num-tab-main";
 // ... and end where the related-videos block begins.
 inline const Text kEpisodeSectionRight =
-    "<div data-block=\"tj-xiangguan\" class=\"shipin p-mod g-clear \" monitor-desc=\"" +
-    Text(kRelatedVideos) + "\">";
+    R"(<div data-block="tj-xiangguan" class="shipin p-mod g-clear " monitor-desc=")" + Text(kRelatedVideos) +
+    "\">";
 // An episode number: only anchors indented by (at least) 68 spaces count.
 inline const Text kEpisodeNumberLeft = Text(68, ' ') + "<a data-num=\"";
 inline const Text kEpisodeNumberRight = "\" data-daochu=\"to=";

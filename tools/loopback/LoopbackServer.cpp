@@ -1,7 +1,9 @@
 #include "loopback/LoopbackServer.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <csignal>
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -12,7 +14,6 @@
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,8 +37,9 @@ std::string percentDecode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 1])) != 0 &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2])) != 0) {
             out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
             i += 2;
         } else {
@@ -130,7 +132,7 @@ public:
     bool respond(const Response& response) override {
         std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
         for (const auto& [key, value] : response.headers) {
-            out += key + ": " + value + "\r\n";
+            out.append(key).append(": ").append(value).append("\r\n");
         }
         out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n\r\n";
         out += response.body;
@@ -336,16 +338,16 @@ void LoopbackServer::serve(int fd) {
     {
         Stream stream(fd, ssl, stopping_);
         std::string buffer;
-        char chunk[16384];
+        std::array<char, 16384> chunk{};
         while (ready && !stopping_.load()) {
             std::size_t headEnd = std::string::npos;
             while ((headEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
-                const std::size_t n = stream.read(chunk, sizeof chunk);
+                const std::size_t n = stream.read(chunk.data(), chunk.size());
                 if (n == 0) {
                     ready = false;
                     break;
                 }
-                buffer.append(chunk, n);
+                buffer.append(chunk.data(), n);
             }
             if (!ready) {
                 break;
@@ -359,12 +361,12 @@ void LoopbackServer::serve(int fd) {
             const std::size_t length =
                 lengthText.empty() ? 0 : std::strtoull(lengthText.c_str(), nullptr, 10);
             while (buffer.size() < length) {
-                const std::size_t n = stream.read(chunk, sizeof chunk);
+                const std::size_t n = stream.read(chunk.data(), chunk.size());
                 if (n == 0) {
                     ready = false;
                     break;
                 }
-                buffer.append(chunk, n);
+                buffer.append(chunk.data(), n);
             }
             if (!ready) {
                 break;

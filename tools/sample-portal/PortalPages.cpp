@@ -4,7 +4,6 @@ namespace velmora::portal {
 
 namespace {
 
-constexpr std::string_view kEol = "\r\n";
 constexpr std::string_view kSiteName = "Velmora示例站";
 
 std::string spaces(int count) {
@@ -14,7 +13,7 @@ std::string spaces(int count) {
 std::string head(std::string_view title, std::string_view charset) {
     std::string out;
     out += "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n";
-    out += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=";
+    out += R"(<meta http-equiv="Content-Type" content="text/html; charset=)";
     out += charset;
     out += "\" />\r\n<title>";
     out += title;
@@ -27,7 +26,7 @@ std::string head(std::string_view title, std::string_view charset) {
 }
 
 std::string siteHeader() {
-    std::string out = "<div class=\"p-header\"><a href=\"/\">";
+    std::string out = R"(<div class="p-header"><a href="/">)";
     out += kSiteName;
     out +=
         "</a> | <a href=\"/dianshi/list.php?cat=all&amp;year=all&amp;act=all&amp;area=all\">电视剧</a>"
@@ -67,7 +66,7 @@ std::string episodeSection(const CatalogueTitle& title, std::string_view host) {
     out += spaces(20) + "<div class=\"num-tab-main g-clear js-tab\" style=\"display:block;\">\r\n";
     for (int i = 1; i <= title.parts; ++i) {
         const std::string n = std::to_string(i);
-        out += spaces(68) + "<a data-num=\"" + n + "\" data-daochu=\"to=velmora\" href=\"http://" +
+        out += spaces(68) + "<a data-num=\"" + n + R"(" data-daochu="to=velmora" href="http://)" +
                partAddress(title, host, i) + "\">\r\n";
         out += spaces(72) + "第" + n + "集\r\n";
         out += spaces(68) + "</a>\r\n";
@@ -111,7 +110,7 @@ std::string sourceSection(const CatalogueTitle& title, std::string_view host) {
         if (i == title.parts + 1) {
             out += spaces(40) + "<div class=\"zd-more-list js-zdmore-wrap g-clear\">\r\n";
         }
-        out += spaces(i > title.parts ? 44 : 4) + "<a class=\"site-item\" data-site=\"" + std::to_string(i) +
+        out += spaces(i > title.parts ? 44 : 4) + R"(<a class="site-item" data-site=")" + std::to_string(i) +
                "\" href=\"http://" + siteAddress(title, host, i) + "\">" +
                sites[static_cast<std::size_t>(i - 1)] + "</a>\r\n";
     }
@@ -201,9 +200,9 @@ std::string searchPage(const CatalogueTitle* title, std::string_view keyword) {
     }
     const std::string page = titlePath(*title);
     out += "<div class=\"b-mainpic\">\r\n";
-    out += "<a href=\"" + page + "\" class=\"g-playicon\"><img src=\"" + posterPath(*title) + "\" alt=\"" +
+    out += "<a href=\"" + page + R"(" class="g-playicon"><img src=")" + posterPath(*title) + "\" alt=\"" +
            title->name + "\" width=\"160\" height=\"220\" /></a>\r\n";
-    out += "<a href=\"" + page + "\" class=\"title\">" + title->name + "</a>\r\n";
+    out += "<a href=\"" + page + R"(" class="title">)" + title->name + "</a>\r\n";
     out += "</div>\r\n";
     out += "<div class=\"b-info\"><p>" + title->blurb + "</p><p>" + partsLabel(*title) +
            "</p><a href=\"/\">返回首页</a></div>\r\n";
@@ -245,8 +244,8 @@ std::string listPage(Group group) {
         if (title.group != group) {
             continue;
         }
-        out += "<li class=\"item\"><a class=\"js-tongjic\" href=\"" + titlePath(title) +
-               "\"><div class=\"cover g-playicon\"><img src=\"" + posterPath(title) +
+        out += R"(<li class="item"><a class="js-tongjic" href=")" + titlePath(title) +
+               R"("><div class="cover g-playicon"><img src=")" + posterPath(title) +
                "\" width=\"80\" height=\"110\" alt=\"\" /></div><div class=\"detail\"><p class=\"title "
                "g-clear\">\r\n<span class=\"s1\">" +
                title.name + "</span>\r\n<span class=\"s2\">" + partsLabel(title) +

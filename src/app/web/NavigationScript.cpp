@@ -1,12 +1,13 @@
 #include "app/web/NavigationScript.h"
 
 #include <QByteArray>
+#include <string_view>
 
 namespace velmora::app {
 
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
+constexpr std::string_view kHex = "0123456789ABCDEF";
 
 void appendEscape(QString& out, unsigned byte) {
     out += QLatin1Char('%');
