@@ -192,7 +192,7 @@ std::shared_ptr<DomSnapshot> DomBridge::snapshot(const Text& tagName) {
     auto result = std::make_shared<DomSnapshot>(this, reply.at(0).toInt());
     const QJsonArray rows = reply.at(1).toArray();
     result->rows.reserve(static_cast<std::size_t>(rows.size()));
-    for (const QJsonValue& row : rows) {
+    for (const auto& row : rows) {
         const QJsonArray cells = row.toArray();
         auto& out = result->rows.emplace_back();
         out.reserve(kSnapshotProperties.size());

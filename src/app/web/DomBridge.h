@@ -28,7 +28,7 @@ class DomBridge;
 struct DomSnapshot {
     using Cell = std::optional<page::Value>;
 
-    DomSnapshot(QPointer<DomBridge> bridge, int id);
+    DomSnapshot(QPointer<DomBridge> owner, int snapshotId);
     ~DomSnapshot();
     DomSnapshot(const DomSnapshot&) = delete;
     DomSnapshot& operator=(const DomSnapshot&) = delete;

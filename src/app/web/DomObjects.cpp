@@ -7,7 +7,7 @@ namespace velmora::app {
 namespace {
 
 const Text* textArgument(const std::vector<page::Value>& args) {
-    return args.size() == 1 ? std::get_if<Text>(&args[0]) : nullptr;
+    return args.size() == 1 ? std::get_if<Text>(args.data()) : nullptr;
 }
 
 }  // namespace
@@ -41,14 +41,14 @@ page::Value DomBody::get(const std::string& member) {
     return {};
 }
 
-page::Value DomBody::call(const std::string&, const std::vector<page::Value>&) {
+page::Value DomBody::call(const std::string& /*member*/, const std::vector<page::Value>& /*args*/) {
     return {};
 }
 
 DomAllCollection::DomAllCollection(QPointer<DomBridge> bridge) : bridge_(std::move(bridge)) {
 }
 
-page::Value DomAllCollection::get(const std::string&) {
+page::Value DomAllCollection::get(const std::string& /*member*/) {
     return {};
 }
 
@@ -75,7 +75,7 @@ page::Value DomTagCollection::get(const std::string& member) {
 }
 
 page::Value DomTagCollection::call(const std::string& member, const std::vector<page::Value>& args) {
-    const double* position = args.size() == 1 ? std::get_if<double>(&args[0]) : nullptr;
+    const double* position = args.size() == 1 ? std::get_if<double>(args.data()) : nullptr;
     if (member != "item" || !position || !std::isfinite(*position)) {
         return {};
     }
@@ -105,7 +105,7 @@ page::Value DomElement::get(const std::string& member) {
     return snapshot_->bridge->elementProperty(*snapshot_, index_, member);
 }
 
-page::Value DomElement::call(const std::string&, const std::vector<page::Value>&) {
+page::Value DomElement::call(const std::string& /*member*/, const std::vector<page::Value>& /*args*/) {
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <ranges>
 
 namespace velmora::app {
 
@@ -92,13 +93,13 @@ page::WindowHandle QtWindowSystem::nextChild(page::WindowHandle parent, page::Wi
     // children() runs from the bottom of the stacking order to the top.
     const QObjectList& children = found->widget->children();
     bool passed = previous == nullptr;
-    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+    for (QObject* object : std::views::reverse(children)) {
         if (!passed) {
-            passed = *it == previous;
+            passed = object == previous;
             continue;
         }
-        if ((*it)->isWidgetType()) {
-            auto* child = static_cast<QWidget*>(*it);
+        if (object->isWidgetType()) {
+            auto* child = static_cast<QWidget*>(object);
             if (!child->isWindow()) {
                 return handleOf(child);
             }
