@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <ranges>
 
 namespace velmora::app {
 
@@ -52,7 +51,7 @@ QtWindowSystem::Entry* QtWindowSystem::entry(page::WindowHandle handle) {
         return nullptr;
     }
     const auto it = entries_.find(handle);
-    if (it == entries_.end() || !it->second.widget) {
+    if (it == entries_.end() || it->second.widget.isNull()) {
         return nullptr;
     }
     return &it->second;
@@ -93,13 +92,14 @@ page::WindowHandle QtWindowSystem::nextChild(page::WindowHandle parent, page::Wi
     // children() runs from the bottom of the stacking order to the top.
     const QObjectList& children = found->widget->children();
     bool passed = previous == nullptr;
-    for (QObject* object : std::views::reverse(children)) {
+    // NOLINTNEXTLINE(modernize-loop-convert): clang 14 cannot compile std::views::reverse on libstdc++ 12
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
         if (!passed) {
-            passed = object == previous;
+            passed = *it == previous;
             continue;
         }
-        if (object->isWidgetType()) {
-            auto* child = static_cast<QWidget*>(object);
+        if ((*it)->isWidgetType()) {
+            auto* child = static_cast<QWidget*>(*it);
             if (!child->isWindow()) {
                 return handleOf(child);
             }
