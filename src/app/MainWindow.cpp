@@ -214,6 +214,8 @@ void MainWindow::onLineLinkPressed() {
 }
 
 void MainWindow::shutDown() {
+    // A page walk in progress (the close came while it waited on the loader page) ends at once.
+    loader_->abandonQueries();
     session_.shutDown();
     if (episodeSink_) {
         episodeSink_->shutDown();

@@ -98,11 +98,17 @@ bool Session::completeSearch(page::WindowHandle loaderView) {
     if (!workers_ || workers_->isShutDown() || !state_->g_pageAgent) {
         return true;
     }
+    const std::uint64_t search = lastSearch_;
     const scrape::PosterBlock block = scrape::cutToPosterBlock(*workers_, loaderView);
+    // The cut handles events while it waits on the page: the user may have started another search, or
+    // closed the window, meanwhile. Then this page was left part-way and leads nowhere.
+    if (lastSearch_ != search || workers_->isShutDown()) {
+        return true;
+    }
     // The poster download and the chain run off the UI thread, in this order: the poster is handed to
     // its sink before the chain's first row. Only this page's own poster and title page count: a page
     // without them found nothing, and showing or listing an earlier search's would mislead.
-    workers_->startWorker([search = lastSearch_, block](const std::shared_ptr<scrape::WorkerContext>& self) {
+    workers_->startWorker([search, block](const std::shared_ptr<scrape::WorkerContext>& self) {
         if (self->superseded(search)) {
             return;
         }

@@ -95,7 +95,8 @@ public:
     // of the poster block, runs nothing. Returns whether it ran. The poster and rows it produces carry
     // the search's number; once a later search has begun, the chain stops at its next step and the
     // sinks drop what it still delivers. A page without its own poster block ends the search at once
-    // with no rows and an empty poster.
+    // with no rows and an empty poster. The cut may handle events (a later search begun meanwhile leaves
+    // this one without effect).
     Search beginSearch(const Text& title);
     bool completeSearch(page::WindowHandle loaderView);
     // The most recent search's number; 0 before the first.

@@ -113,8 +113,8 @@ struct DomBridge::PendingCall {
     QVariant result;
 };
 
-DomSnapshot::DomSnapshot(QPointer<DomBridge> owner, int snapshotId)
-    : bridge(std::move(owner)), id(snapshotId) {
+DomSnapshot::DomSnapshot(QPointer<DomBridge> owner, unsigned documentGeneration, int snapshotId)
+    : bridge(std::move(owner)), generation(documentGeneration), id(snapshotId) {
 }
 
 DomSnapshot::~DomSnapshot() {
@@ -136,8 +136,13 @@ int DomBridge::snapshotPropertyIndex(const std::string& member) {
     return -1;
 }
 
-std::optional<QJsonValue> DomBridge::evaluate(const char* body, QJsonArray args, int timeoutMs, bool probe) {
-    if (!page_ || (stalled_ && !probe)) {
+void DomBridge::abandonCalls() {
+    ++generation_;
+}
+
+std::optional<QJsonValue> DomBridge::evaluate(const char* body, QJsonArray args, int timeoutMs,
+                                              unsigned generation, bool probe) {
+    if (!page_ || generation != generation_ || (stalled_ && !probe)) {
         return std::nullopt;
     }
     QJsonArray drops;
@@ -159,8 +164,11 @@ std::optional<QJsonValue> DomBridge::evaluate(const char* body, QJsonArray args,
         call->answered = true;
         call->result = result;
     });
-    if (!call->answered && !waitFor(*call, timeoutMs)) {
+    if (!call->answered && !waitFor(*call, timeoutMs, generation)) {
         return std::nullopt;  // this bridge went away while waiting
+    }
+    if (generation != generation_) {
+        return std::nullopt;  // the document was left meanwhile: whatever came back is not wanted
     }
     if (!call->answered) {
         stalled_ = true;
@@ -177,19 +185,19 @@ std::optional<QJsonValue> DomBridge::evaluate(const char* body, QJsonArray args,
     return answer.array().at(0);
 }
 
-std::shared_ptr<DomSnapshot> DomBridge::snapshot(const Text& tagName) {
+std::shared_ptr<DomSnapshot> DomBridge::snapshot(const Text& tagName, unsigned generation) {
     QJsonArray properties;
     for (const char* property : kSnapshotProperties) {
         properties.append(QLatin1String(property));
     }
     const auto answer = evaluate(
         kSnapshotBody, {gbkToQString(tagName), properties, kMaxSnapshotText, kSnapshotTextBudget, kLongText},
-        callTimeoutMs_);
+        callTimeoutMs_, generation);
     if (!answer || !answer->isArray()) {
         return nullptr;
     }
     const QJsonArray reply = answer->toArray();
-    auto result = std::make_shared<DomSnapshot>(this, reply.at(0).toInt());
+    auto result = std::make_shared<DomSnapshot>(this, generation, reply.at(0).toInt());
     const QJsonArray rows = reply.at(1).toArray();
     result->rows.reserve(static_cast<std::size_t>(rows.size()));
     for (const auto& row : rows) {
@@ -205,12 +213,13 @@ std::shared_ptr<DomSnapshot> DomBridge::snapshot(const Text& tagName) {
 
 page::Value DomBridge::elementProperty(const DomSnapshot& snapshot, int index, const std::string& member) {
     const auto answer =
-        evaluate(kPropertyBody, {snapshot.id, index, QString::fromStdString(member)}, callTimeoutMs_);
+        evaluate(kPropertyBody, {snapshot.id, index, QString::fromStdString(member)}, callTimeoutMs_,
+                 snapshot.generation);
     return answer ? valueFromJson(*answer) : page::Value{};
 }
 
-bool DomBridge::write(const Text& html) {
-    const auto answer = evaluate(kWriteBody, {gbkToQString(html)}, callTimeoutMs_);
+bool DomBridge::write(const Text& html, unsigned generation) {
+    const auto answer = evaluate(kWriteBody, {gbkToQString(html)}, callTimeoutMs_, generation);
     if (!answer || !answer->toBool()) {
         return false;
     }
@@ -219,10 +228,10 @@ bool DomBridge::write(const Text& html) {
 }
 
 bool DomBridge::ping(int timeoutMs) {
-    return evaluate(kPingBody, {}, timeoutMs, /*probe=*/true).has_value();
+    return evaluate(kPingBody, {}, timeoutMs, generation_, /*probe=*/true).has_value();
 }
 
-bool DomBridge::waitFor(const PendingCall& call, int timeoutMs) {
+bool DomBridge::waitFor(const PendingCall& call, int timeoutMs, unsigned generation) {
     // A QEventLoop would not do: when the caller runs inside the delivery of a posted event (a queued
     // slot, the engine's own notifications), the nested loop never delivers the engine's posted work and
     // the answer would never come. Sending posted events explicitly does; the timer wakes the wait at
@@ -233,12 +242,17 @@ bool DomBridge::waitFor(const PendingCall& call, int timeoutMs) {
     wake.setSingleShot(true);
     wake.start(timeoutMs);
     ++depth_;
-    while (!call.answered && !deadline.hasExpired()) {
+    // User input is handled too: a click that starts another search abandons this generation, and the
+    // loop ends at once.
+    const auto waiting = [&] {
+        return self && !call.answered && generation == generation_ && !deadline.hasExpired();
+    };
+    while (waiting()) {
         QCoreApplication::sendPostedEvents();
-        if (call.answered) {
+        if (!waiting()) {
             break;
         }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     if (!self) {
         return false;

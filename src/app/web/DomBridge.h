@@ -2,9 +2,12 @@
 
 // Reaches the live DOM of one Qt WebEngine page through JavaScript run in an isolated world, so that the
 // page's own scripts (a replaced getElementsByTagName, window globals) cannot change what it reports.
-// Calls are synchronous: each waits for its answer handling events but not user input, up to a
-// deadline. A collection costs one round trip for a snapshot of its elements with their cheap
-// properties; heavy properties come one round trip each, by position, when read.
+// Calls are synchronous: each waits for its answer, up to a deadline, handling every event meanwhile (user
+// input too, so the window answers during a long page walk). Each call names the document generation it
+// was made for; once the view moves on (abandonCalls), a call in progress stops waiting and the later
+// calls of that generation fail at once, so a walk over a page the user has left ends quickly and
+// never touches the next page. A collection costs one round trip for a snapshot of its elements with
+// their cheap properties; heavy properties come one round trip each, by position, when read.
 
 #include <QJsonArray>
 #include <QObject>
@@ -28,12 +31,13 @@ class DomBridge;
 struct DomSnapshot {
     using Cell = std::optional<page::Value>;
 
-    DomSnapshot(QPointer<DomBridge> owner, int snapshotId);
+    DomSnapshot(QPointer<DomBridge> owner, unsigned documentGeneration, int snapshotId);
     ~DomSnapshot();
     DomSnapshot(const DomSnapshot&) = delete;
     DomSnapshot& operator=(const DomSnapshot&) = delete;
 
     QPointer<DomBridge> bridge;
+    unsigned generation;
     int id;
     std::vector<std::vector<Cell>> rows;
 };
@@ -47,12 +51,18 @@ public:
     // The properties a snapshot carries, in cell order; -1 for any other member.
     static int snapshotPropertyIndex(const std::string& member);
 
-    // Null when the document has no body or the browser did not answer.
-    std::shared_ptr<DomSnapshot> snapshot(const Text& tagName);
+    // The current document generation: what a walk starting now passes to its calls.
+    unsigned generation() const { return generation_; }
+    // The document the calls so far were made for is gone: a waiting call stops waiting, and every
+    // later call made for an earlier generation fails at once.
+    void abandonCalls();
+
+    // Null when the document has no body, the browser did not answer or the generation is gone.
+    std::shared_ptr<DomSnapshot> snapshot(const Text& tagName, unsigned generation);
     // A text or number property of a snapshot's element; empty when it has none.
     page::Value elementProperty(const DomSnapshot& snapshot, int index, const std::string& member);
     // document.write into the current document; true when the browser ran it.
-    bool write(const Text& html);
+    bool write(const Text& html, unsigned generation);
     // Whether the page's renderer answers within timeoutMs.
     bool ping(int timeoutMs);
 
@@ -75,14 +85,16 @@ signals:
 private:
     struct PendingCall;
 
-    // Waits for the answer until the deadline, handling events but not user input. False when this
-    // bridge was destroyed meanwhile.
-    bool waitFor(const PendingCall& call, int timeoutMs);
+    // Waits for the answer until the deadline or until the generation is abandoned, handling events.
+    // False when this bridge was destroyed meanwhile.
+    bool waitFor(const PendingCall& call, int timeoutMs, unsigned generation);
     // Runs body as function(g, args) in the isolated world; g is the bridge's own state there. The body's
-    // result comes back as JSON. Nothing when the call failed, threw or timed out.
-    std::optional<QJsonValue> evaluate(const char* body, QJsonArray args, int timeoutMs, bool probe = false);
+    // result comes back as JSON. Nothing when the call failed, threw, timed out or was abandoned.
+    std::optional<QJsonValue> evaluate(const char* body, QJsonArray args, int timeoutMs, unsigned generation,
+                                       bool probe = false);
 
     QPointer<QWebEnginePage> page_;
+    unsigned generation_ = 1;
     int roundTrips_ = 0;
     int depth_ = 0;
     int callTimeoutMs_ = 3000;

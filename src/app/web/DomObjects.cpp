@@ -12,13 +12,14 @@ const Text* textArgument(const std::vector<page::Value>& args) {
 
 }  // namespace
 
-DomDocument::DomDocument(QPointer<DomBridge> bridge) : bridge_(std::move(bridge)) {
+DomDocument::DomDocument(QPointer<DomBridge> bridge, unsigned generation)
+    : bridge_(std::move(bridge)), generation_(generation) {
 }
 
 page::Value DomDocument::get(const std::string& member) {
     if (member == "body" && bridge_) {
         // Whether there is a body shows in the first collection taken from it; that saves a round trip.
-        return page::ObjectRef(std::make_shared<DomBody>(bridge_));
+        return page::ObjectRef(std::make_shared<DomBody>(bridge_, generation_));
     }
     return {};
 }
@@ -26,17 +27,18 @@ page::Value DomDocument::get(const std::string& member) {
 page::Value DomDocument::call(const std::string& member, const std::vector<page::Value>& args) {
     const Text* html = textArgument(args);
     if (member == "write" && html && bridge_) {
-        bridge_->write(*html);
+        bridge_->write(*html, generation_);
     }
     return {};
 }
 
-DomBody::DomBody(QPointer<DomBridge> bridge) : bridge_(std::move(bridge)) {
+DomBody::DomBody(QPointer<DomBridge> bridge, unsigned generation)
+    : bridge_(std::move(bridge)), generation_(generation) {
 }
 
 page::Value DomBody::get(const std::string& member) {
     if (member == "all" && bridge_) {
-        return page::ObjectRef(std::make_shared<DomAllCollection>(bridge_));
+        return page::ObjectRef(std::make_shared<DomAllCollection>(bridge_, generation_));
     }
     return {};
 }
@@ -45,7 +47,8 @@ page::Value DomBody::call(const std::string& /*member*/, const std::vector<page:
     return {};
 }
 
-DomAllCollection::DomAllCollection(QPointer<DomBridge> bridge) : bridge_(std::move(bridge)) {
+DomAllCollection::DomAllCollection(QPointer<DomBridge> bridge, unsigned generation)
+    : bridge_(std::move(bridge)), generation_(generation) {
 }
 
 page::Value DomAllCollection::get(const std::string& /*member*/) {
@@ -57,7 +60,7 @@ page::Value DomAllCollection::call(const std::string& member, const std::vector<
     if (member != "tags" || !tagName || !bridge_) {
         return {};
     }
-    auto snapshot = bridge_->snapshot(*tagName);
+    auto snapshot = bridge_->snapshot(*tagName, generation_);
     if (!snapshot) {
         return {};
     }

@@ -85,6 +85,12 @@ DomBridge& HtmlView::bridge() {
     return *bridge_;
 }
 
+void HtmlView::abandonQueries() {
+    if (bridge_) {
+        bridge_->abandonCalls();
+    }
+}
+
 void HtmlView::createPage() {
     if (page_) {
         return;
@@ -117,6 +123,8 @@ void HtmlView::createView() {
 
 void HtmlView::setAddress(const QString& address) {
     createPage();
+    // A walk over the document being replaced ends now instead of reading the next one.
+    abandonQueries();
     written_ = false;
     completePending_ = false;
     address_ = address;
@@ -138,7 +146,7 @@ page::ObjectRef HtmlView::requestDocument(int timeoutMs) {
     if (!loadedOnce_ || !bridge_ || !bridge_->ping(timeoutMs)) {
         return {};
     }
-    return std::make_shared<DomDocument>(bridge_);
+    return std::make_shared<DomDocument>(bridge_, bridge_->generation());
 }
 
 void HtmlView::showEvent(QShowEvent* event) {

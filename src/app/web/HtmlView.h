@@ -68,6 +68,9 @@ public:
     // or when the renderer does not answer within timeoutMs.
     page::ObjectRef requestDocument(int timeoutMs);
 
+    // Ends the DOM queries on the current document: one waiting returns at once, later ones fail.
+    void abandonQueries();
+
     // Both make the page when there is none yet.
     QWebEnginePage* page();
     DomBridge& bridge();
