@@ -1,9 +1,11 @@
 // The program against a portal that misbehaves on purpose, through the real window: a poster that is
 // not an image, a poster block whose scripts try to reach or tamper with the page bridge or move the
-// loader view elsewhere, and list pages of 10,000 titles. For each, what the user sees.
+// loader view elsewhere, a search page so big that its walk takes a while, and list pages of 10,000
+// titles. For each, what the user sees.
 
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,11 +14,14 @@
 #include "app/EpisodeList.h"
 #include "app/PictureBox.h"
 #include "app/RollerMenu.h"
+#include "app/web/DomBridge.h"
+#include "app/web/HtmlView.h"
 #include "sample-portal/PngImage.h"
 #include "support/StaticPages.h"
 #include "support/TitlePages.h"
 
 using namespace std::chrono_literals;
+using velmora::app::DomBridge;
 using velmora::app::testing::AppHarness;
 using velmora::app::testing::kLoadTimeoutMs;
 using velmora::testing::episodePage;
@@ -40,11 +45,25 @@ public:
     }
 };
 
+// Enough divs that the walk to the poster block waits on the page for a while.
+constexpr int kWalkDivs = 20000;
+
 std::string searchPage(const std::string& blockExtra, const std::string& titlePath = "/title/1.html") {
     return "<html><head><meta charset='utf-8'></head><body><div class='nav'><a "
            "href='/elsewhere.html'>x</a></div>"
            "<div class='b-mainpic'><a href='" +
            titlePath + "'>t</a><img src='/poster.png'>" + blockExtra + "</div></body></html>";
+}
+
+// A search page with many divs ahead of its poster block: the walk to the block takes a while.
+std::string bigSearchPage(int divs) {
+    std::string page = searchPage({});
+    std::string filler;
+    for (int i = 0; i < divs; ++i) {
+        const std::string n = std::to_string(i);
+        filler += "<div class='item' id='d" + n + "'>Entry " + n + " <span>and some text</span></div>\r\n";
+    }
+    return page.insert(page.find("<body>") + 6, filler);
 }
 
 QStringList labelsUpTo(int count) {
@@ -197,6 +216,58 @@ if (!document.querySelector('.nav')) { setTimeout(function () { location.href = 
         app_->typeAndSearch(QStringLiteral("y"));
         QTRY_VERIFY_WITH_TIMEOUT(site_->requested("/index.php?kw=%79"), kLoadTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(app_->labels(), labelsUpTo(3), kLoadTimeoutMs);
+    }
+
+    // While the walk of a big search page waits on the page, the user searches again: the new search
+    // takes over at once, and the page left part-way leads nowhere (its title page is never requested,
+    // none of its rows appear).
+    void searchDuringAPageWalkTakesOver() {
+        startSite();
+        site_->set("/index.php", bigSearchPage(kWalkDivs));
+        site_->set("/title/2.html", episodePage(numberedEntries(5, "two.test")));
+        bool searchedAgain = false;
+        QTimer hook;
+        hook.setInterval(1);
+        connect(&hook, &QTimer::timeout, this, [&] {
+            if (!searchedAgain && app_->loader()->bridge().busy()) {
+                searchedAgain = true;
+                site_->set("/index.php", searchPage({}, "/title/2.html"));
+                app_->typeAndSearch(QStringLiteral("y"));
+            }
+        });
+        hook.start();
+        app_->typeAndSearch(QStringLiteral("x"));
+        QTRY_VERIFY_WITH_TIMEOUT(searchedAgain, kLoadTimeoutMs);
+        hook.stop();
+
+        QTRY_COMPARE_WITH_TIMEOUT(app_->labels(), labelsUpTo(5), kLoadTimeoutMs);
+        QVERIFY(app_->window().workers()->waitIdle(30s));
+        QCOMPARE(app_->labels(), labelsUpTo(5));
+        for (const QString& address : app_->addresses()) {
+            QVERIFY2(address.startsWith(QStringLiteral("http://two.test/")), qPrintable(address));
+        }
+        QVERIFY(!site_->requested("/title/1.html"));
+    }
+
+    // A close while the walk waits on the page ends the walk there: it makes no further round trip.
+    void closeDuringAPageWalkEndsIt() {
+        startSite();
+        site_->set("/index.php", bigSearchPage(kWalkDivs));
+        DomBridge& bridge = app_->loader()->bridge();
+        int tripsAtClose = -1;
+        QTimer hook;
+        hook.setInterval(1);
+        connect(&hook, &QTimer::timeout, this, [&] {
+            if (tripsAtClose < 0 && bridge.busy()) {
+                tripsAtClose = bridge.roundTrips();
+                app_->window().close();
+            }
+        });
+        hook.start();
+        app_->typeAndSearch(QStringLiteral("x"));
+        QTRY_VERIFY_WITH_TIMEOUT(tripsAtClose >= 0 && !bridge.busy(), kLoadTimeoutMs);
+        QCOMPARE(bridge.roundTrips(), tripsAtClose);
+        QVERIFY(!site_->requested("/title/1.html"));
     }
 
     // Start-up with two list pages of 10,000 titles: both groups hold every title in page order, and a
