@@ -60,6 +60,7 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session)
     connect(episodes_, &EpisodeList::listDoubleClicked, this, &MainWindow::onEpisodeDoubleClicked);
     connect(lineLink_, &HyperlinkLabel::pressed, this, &MainWindow::onLineLinkPressed);
     connect(loader_, &HtmlView::documentComplete, this, &MainWindow::onLoaderDocumentComplete);
+    connect(loader_, &HtmlView::loadFailed, this, &MainWindow::onLoaderLoadFailed);
 
     onMainWindowCreated();
 }
@@ -174,6 +175,13 @@ void MainWindow::onLoaderDocumentComplete() {
     // The session runs only the completion of a load a search started: a page that navigates on its own
     // does not run the handler again.
     session_.completeSearch(loader_->handle());
+}
+
+void MainWindow::onLoaderLoadFailed() {
+    // The search ends here: no completion will come for it, and the user should not wait for one.
+    if (session_.searchPageFailed()) {
+        statusLine_->setStatus(status::searchPageFailed());
+    }
 }
 
 void MainWindow::onEpisodeDoubleClicked() {

@@ -66,6 +66,7 @@ private:
     void createControls(QtWindowSystem& windows);
     void onMainWindowCreated();
     void onLoaderDocumentComplete();
+    void onLoaderLoadFailed();
     // How the current search's chain ended: rows found, or none and the failure text of its request.
     void onSearchEnded(std::size_t rows, const QString& failure);
     // The item text of the line whose prefix 编辑框2 holds.

@@ -25,6 +25,10 @@ QString portalFailed(const QString& failure) {
     return QStringLiteral("网站没有响应：%1").arg(failure);
 }
 
+QString searchPageFailed() {
+    return portalFailed(QStringLiteral("搜索页面打不开"));
+}
+
 QString playing(const QString& label, const QString& line) {
     bool numbered = false;
     const int episode = label.toInt(&numbered);

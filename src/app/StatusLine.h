@@ -27,6 +27,8 @@ QString found(const QString& title, int rows);
 QString nothingFound(const QString& title);
 // 网站没有响应：712 服务器未响应! (the numbered failure text of the request)
 QString portalFailed(const QString& failure);
+// 网站没有响应：搜索页面打不开 (the loader view could not load the search page)
+QString searchPageFailed();
 // 正在用主线路2播放第 3 集 for a numbered episode; 正在用主线路2播放「label」 for any other row.
 QString playing(const QString& label, const QString& line);
 

@@ -123,6 +123,12 @@ bool Session::completeSearch(page::WindowHandle loaderView) {
     return true;
 }
 
+bool Session::searchPageFailed() {
+    const bool pending = searchPending_;
+    searchPending_ = false;
+    return pending;
+}
+
 void Session::startPageWorkers(const Text& titleAddress) {
     scrape::startPageWorkers(workers_, titleAddress);
 }

@@ -99,6 +99,9 @@ public:
     // this one without effect).
     Search beginSearch(const Text& title);
     bool completeSearch(page::WindowHandle loaderView);
+    // The loader view could not load the search page: the pending search ends without a completion.
+    // Returns whether a search was waiting for its page.
+    bool searchPageFailed();
     // The most recent search's number; 0 before the first.
     std::uint64_t currentSearch() const { return lastSearch_; }
 

@@ -309,6 +309,15 @@ private slots:
         QCOMPARE(app.episodes()->rowCount(), 0);
     }
 
+    // Nothing listens on the search host, so the search page itself never loads: the status line says
+    // so instead of telling the user it is still searching.
+    void searchPageThatDoesNotLoad() {
+        AppHarness app(velmora::app::testing::unreachableHosts());
+        app.typeAndSearch(QStringLiteral("x"));
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), status::searchPageFailed(), kLoadTimeoutMs);
+        QCOMPARE(app.episodes()->rowCount(), 0);
+    }
+
     void playingTextNamesTheRowAndLine_data() {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("line");

@@ -212,9 +212,8 @@ std::shared_ptr<DomSnapshot> DomBridge::snapshot(const Text& tagName, unsigned g
 }
 
 page::Value DomBridge::elementProperty(const DomSnapshot& snapshot, int index, const std::string& member) {
-    const auto answer =
-        evaluate(kPropertyBody, {snapshot.id, index, QString::fromStdString(member)}, callTimeoutMs_,
-                 snapshot.generation);
+    const auto answer = evaluate(kPropertyBody, {snapshot.id, index, QString::fromStdString(member)},
+                                 callTimeoutMs_, snapshot.generation);
     return answer ? valueFromJson(*answer) : page::Value{};
 }
 

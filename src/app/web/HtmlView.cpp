@@ -127,6 +127,7 @@ void HtmlView::setAddress(const QString& address) {
     abandonQueries();
     written_ = false;
     completePending_ = false;
+    settled_ = false;
     address_ = address;
     blankRetries_ = 0;
     // A refused address still replaces the document (and cancels any load in progress), so nothing of
@@ -221,6 +222,10 @@ void HtmlView::onLoadFinished(bool ok) {
         return;
     }
     loadedOnce_ = true;
+    if (!ok && !written_ && !settled_) {
+        settled_ = true;
+        emit loadFailed();
+    }
     if (!ok || written_) {
         return;
     }
@@ -250,6 +255,7 @@ void HtmlView::deliverPendingComplete() {
     }
     completePending_ = false;
     if (!written_) {
+        settled_ = true;
         emit documentComplete();
     }
 }

@@ -81,6 +81,9 @@ signals:
     // document that was written into until the next setAddress, so a handler that rewrites the page
     // cannot loop.
     void documentComplete();
+    // The address set could not be loaded (refused, unreachable, cut off): raised at most once per
+    // setAddress, and never after documentComplete for it. Handlers must not call into the DOM.
+    void loadFailed();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -122,6 +125,8 @@ private:
     bool loadedOnce_ = false;
     bool written_ = false;
     bool completePending_ = false;
+    // The address set has completed or failed: no failure is reported for it any more.
+    bool settled_ = false;
     bool deliveryQueued_ = false;
 };
 
