@@ -8,6 +8,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <array>
+#include <atomic>
+#include <utility>
 
 #include "app/web/WebText.h"
 
@@ -18,6 +20,11 @@ namespace {
 // Cheap to read for every element of a collection; outerHTML and anything else come on demand.
 constexpr std::array<const char*, 10> kSnapshotProperties = {
     "type", "src", "width", "height", "name", "id", "title", "href", "innerText", "className"};
+
+// A snapshot reads every element of the page in the renderer: tens of thousands of them take seconds
+// there. The window answers meanwhile, so the wait can be long; a renderer that is hung rather than busy
+// is caught by the shorter first call of every walk (the document request).
+constexpr int kSnapshotTimeoutMs = 20000;
 
 // Texts longer than this (innerText of a wrapper holding the whole page) are left to on-demand reads,
 // and so is everything past the budget, so that one snapshot stays small whatever the page.
@@ -106,6 +113,28 @@ page::Value valueFromJson(const QJsonValue& value) {
     }
 }
 
+// A snapshot answer, [[id, rows]], as cells. Runs on the decoder thread: it touches nothing shared.
+std::optional<std::pair<int, std::vector<std::vector<DomSnapshot::Cell>>>> decodeSnapshot(
+    const QString& text) {
+    const QJsonDocument answer = QJsonDocument::fromJson(text.toUtf8());
+    if (!answer.isArray() || answer.array().size() != 1 || !answer.array().at(0).isArray()) {
+        return std::nullopt;
+    }
+    const QJsonArray reply = answer.array().at(0).toArray();
+    const QJsonArray rows = reply.at(1).toArray();
+    std::vector<std::vector<DomSnapshot::Cell>> cells;
+    cells.reserve(static_cast<std::size_t>(rows.size()));
+    for (const auto& row : rows) {
+        const QJsonArray values = row.toArray();
+        auto& out = cells.emplace_back();
+        out.reserve(kSnapshotProperties.size());
+        for (std::size_t i = 0; i < kSnapshotProperties.size(); ++i) {
+            out.push_back(cellFromJson(values.at(static_cast<qsizetype>(i))));
+        }
+    }
+    return std::make_pair(reply.at(0).toInt(), std::move(cells));
+}
+
 }  // namespace
 
 struct DomBridge::PendingCall {
@@ -127,6 +156,12 @@ DomBridge::DomBridge(QWebEnginePage* page, QObject* parent) : QObject(parent), p
     connect(page, &QWebEnginePage::loadFinished, this, [this] { stalled_ = false; });
 }
 
+DomBridge::~DomBridge() {
+    if (decoder_.joinable()) {
+        decoder_.join();
+    }
+}
+
 int DomBridge::snapshotPropertyIndex(const std::string& member) {
     for (std::size_t i = 0; i < kSnapshotProperties.size(); ++i) {
         if (member == kSnapshotProperties[i]) {
@@ -140,8 +175,8 @@ void DomBridge::abandonCalls() {
     ++generation_;
 }
 
-std::optional<QJsonValue> DomBridge::evaluate(const char* body, QJsonArray args, int timeoutMs,
-                                              unsigned generation, bool probe) {
+std::optional<QString> DomBridge::evaluateText(const char* body, QJsonArray args, int timeoutMs,
+                                               unsigned generation, bool probe) {
     if (!page_ || generation != generation_ || (stalled_ && !probe)) {
         return std::nullopt;
     }
@@ -164,7 +199,7 @@ std::optional<QJsonValue> DomBridge::evaluate(const char* body, QJsonArray args,
         call->answered = true;
         call->result = result;
     });
-    if (!call->answered && !waitFor(*call, timeoutMs, generation)) {
+    if (!call->answered && !waitUntil([&call] { return call->answered; }, timeoutMs, generation)) {
         return std::nullopt;  // this bridge went away while waiting
     }
     if (generation != generation_) {
@@ -178,7 +213,16 @@ std::optional<QJsonValue> DomBridge::evaluate(const char* body, QJsonArray args,
     if (call->result.typeId() != QMetaType::QString) {
         return std::nullopt;  // the script threw or the page went away
     }
-    const QJsonDocument answer = QJsonDocument::fromJson(call->result.toString().toUtf8());
+    return call->result.toString();
+}
+
+std::optional<QJsonValue> DomBridge::evaluate(const char* body, QJsonArray args, int timeoutMs,
+                                              unsigned generation, bool probe) {
+    const auto text = evaluateText(body, std::move(args), timeoutMs, generation, probe);
+    if (!text) {
+        return std::nullopt;
+    }
+    const QJsonDocument answer = QJsonDocument::fromJson(text->toUtf8());
     if (!answer.isArray() || answer.array().size() != 1) {
         return std::nullopt;
     }
@@ -190,24 +234,35 @@ std::shared_ptr<DomSnapshot> DomBridge::snapshot(const Text& tagName, unsigned g
     for (const char* property : kSnapshotProperties) {
         properties.append(QLatin1String(property));
     }
-    const auto answer = evaluate(
+    const auto text = evaluateText(
         kSnapshotBody, {gbkToQString(tagName), properties, kMaxSnapshotText, kSnapshotTextBudget, kLongText},
-        callTimeoutMs_, generation);
-    if (!answer || !answer->isArray()) {
+        kSnapshotTimeoutMs, generation);
+    if (!text) {
         return nullptr;
     }
-    const QJsonArray reply = answer->toArray();
-    auto result = std::make_shared<DomSnapshot>(this, generation, reply.at(0).toInt());
-    const QJsonArray rows = reply.at(1).toArray();
-    result->rows.reserve(static_cast<std::size_t>(rows.size()));
-    for (const auto& row : rows) {
-        const QJsonArray cells = row.toArray();
-        auto& out = result->rows.emplace_back();
-        out.reserve(kSnapshotProperties.size());
-        for (std::size_t i = 0; i < kSnapshotProperties.size(); ++i) {
-            out.push_back(cellFromJson(cells.at(static_cast<qsizetype>(i))));
-        }
+    // Decoding the answer of a big page (megabytes of JSON, every text converted) would hold the UI
+    // thread for a good part of a second: it runs on a thread of its own, the UI thread answering
+    // meanwhile. An abandoned decode finishes on its own data and is joined with the next.
+    if (decoder_.joinable()) {
+        decoder_.join();
     }
+    struct Decoding {
+        std::atomic<bool> done{false};
+        std::optional<std::pair<int, std::vector<std::vector<DomSnapshot::Cell>>>> result;
+    };
+    auto decoding = std::make_shared<Decoding>();
+    decoder_ = std::thread([decoding, answer = *text] {
+        decoding->result = decodeSnapshot(answer);
+        decoding->done.store(true, std::memory_order_release);
+    });
+    constexpr int kDecodePollMs = 5;
+    const auto decoded = [&decoding] { return decoding->done.load(std::memory_order_acquire); };
+    if (!waitUntil(decoded, kSnapshotTimeoutMs, generation, kDecodePollMs) || !decoded() ||
+        generation != generation_ || !decoding->result) {
+        return nullptr;
+    }
+    auto result = std::make_shared<DomSnapshot>(this, generation, decoding->result->first);
+    result->rows = std::move(decoding->result->second);
     return result;
 }
 
@@ -230,21 +285,25 @@ bool DomBridge::ping(int timeoutMs) {
     return evaluate(kPingBody, {}, timeoutMs, generation_, /*probe=*/true).has_value();
 }
 
-bool DomBridge::waitFor(const PendingCall& call, int timeoutMs, unsigned generation) {
+bool DomBridge::waitUntil(const std::function<bool()>& done, int timeoutMs, unsigned generation, int pollMs) {
     // A QEventLoop would not do: when the caller runs inside the delivery of a posted event (a queued
     // slot, the engine's own notifications), the nested loop never delivers the engine's posted work and
     // the answer would never come. Sending posted events explicitly does; the timer wakes the wait at
-    // the deadline.
+    // the deadline, and the poll timer for a condition no event announces.
     const QPointer<DomBridge> self(this);
     QDeadlineTimer deadline(timeoutMs);
     QTimer wake;
     wake.setSingleShot(true);
     wake.start(timeoutMs);
+    QTimer poll;
+    if (pollMs > 0) {
+        poll.start(pollMs);
+    }
     ++depth_;
     // User input is handled too: a click that starts another search abandons this generation, and the
     // loop ends at once.
     const auto waiting = [&] {
-        return self && !call.answered && generation == generation_ && !deadline.hasExpired();
+        return self && !done() && generation == generation_ && !deadline.hasExpired();
     };
     while (waiting()) {
         QCoreApplication::sendPostedEvents();

@@ -12,9 +12,12 @@
 #include <QJsonArray>
 #include <QObject>
 #include <QPointer>
+#include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "page/Ports.h"
@@ -47,6 +50,8 @@ class DomBridge : public QObject {
 
 public:
     explicit DomBridge(QWebEnginePage* page, QObject* parent = nullptr);
+    // Waits for a snapshot still being decoded, if any.
+    ~DomBridge() override;
 
     // The properties a snapshot carries, in cell order; -1 for any other member.
     static int snapshotPropertyIndex(const std::string& member);
@@ -85,11 +90,16 @@ signals:
 private:
     struct PendingCall;
 
-    // Waits for the answer until the deadline or until the generation is abandoned, handling events.
-    // False when this bridge was destroyed meanwhile.
-    bool waitFor(const PendingCall& call, int timeoutMs, unsigned generation);
-    // Runs body as function(g, args) in the isolated world; g is the bridge's own state there. The body's
-    // result comes back as JSON. Nothing when the call failed, threw, timed out or was abandoned.
+    // Waits until done() holds, the deadline passes or the generation is abandoned, handling events;
+    // with pollMs, it looks at done() at least that often. False when this bridge was destroyed
+    // meanwhile.
+    bool waitUntil(const std::function<bool()>& done, int timeoutMs, unsigned generation, int pollMs = 0);
+    // Runs body as function(g, args) in the isolated world; g is the bridge's own state there. The
+    // answer is the JSON text of [result]. Nothing when the call failed, threw, timed out or was
+    // abandoned.
+    std::optional<QString> evaluateText(const char* body, QJsonArray args, int timeoutMs, unsigned generation,
+                                        bool probe = false);
+    // The same, with the result parsed.
     std::optional<QJsonValue> evaluate(const char* body, QJsonArray args, int timeoutMs, unsigned generation,
                                        bool probe = false);
 
@@ -102,6 +112,8 @@ private:
     // until the renderer answers a ping or the page loads again.
     bool stalled_ = false;
     std::vector<int> releasedSnapshots_;
+    // Decodes the last snapshot's answer off the UI thread; joined before the next one and at the end.
+    std::thread decoder_;
 };
 
 }  // namespace velmora::app
