@@ -218,6 +218,15 @@ if (!document.querySelector('.nav')) { setTimeout(function () { location.href = 
         QTRY_COMPARE_WITH_TIMEOUT(app_->labels(), labelsUpTo(3), kLoadTimeoutMs);
     }
 
+    // A search page of 50,000 divs takes the renderer seconds to report: the walk waits for it and the
+    // title's rows are listed.
+    void bigSearchPageListsItsRows() {
+        startSite();
+        site_->set("/index.php", bigSearchPage(50000));
+        app_->typeAndSearch(QStringLiteral("x"));
+        QTRY_COMPARE_WITH_TIMEOUT(app_->labels(), labelsUpTo(3), 60000);
+    }
+
     // While the walk of a big search page waits on the page, the user searches again: the new search
     // takes over at once, and the page left part-way leads nowhere (its title page is never requested,
     // none of its rows appear).
