@@ -303,7 +303,7 @@ bool DomBridge::waitUntil(const std::function<bool()>& done, int timeoutMs, unsi
     // User input is handled too: a click that starts another search abandons this generation, and the
     // loop ends at once.
     const auto waiting = [&] {
-        return self && !done() && generation == generation_ && !deadline.hasExpired();
+        return !self.isNull() && !done() && generation == generation_ && !deadline.hasExpired();
     };
     while (waiting()) {
         QCoreApplication::sendPostedEvents();
