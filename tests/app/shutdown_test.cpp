@@ -132,7 +132,8 @@ private slots:
         AppHarness app(slowHosts(site));
         app.typeAndSearch(QStringLiteral("slow"));
         QTRY_COMPARE_WITH_TIMEOUT(site.slowRequests(), 1, kLoadTimeoutMs);
-        QVERIFY(app.poster()->hasPicture());
+        // The worker posted the poster before it sent the title request; the post may still be queued.
+        QTRY_VERIFY_WITH_TIMEOUT(app.poster()->hasPicture(), kLoadTimeoutMs);
 
         QElapsedTimer closing;
         closing.start();
