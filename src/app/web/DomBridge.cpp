@@ -242,13 +242,26 @@ std::shared_ptr<DomSnapshot> DomBridge::snapshot(const Text& tagName, unsigned g
     }
     // Decoding the answer of a big page (megabytes of JSON, every text converted) would hold the UI
     // thread for a good part of a second: it runs on a thread of its own, the UI thread answering
-    // meanwhile. An abandoned decode finishes on its own data and is joined with the next.
+    // meanwhile. An abandoned decode finishes on its own data and is joined with the next. A small
+    // answer (the written poster block's links and images) is decoded here: a thread and its polled
+    // wait would cost more than the decode.
+    using Decoded = std::pair<int, std::vector<std::vector<DomSnapshot::Cell>>>;
+    const auto snapshotOf = [this, generation](Decoded decoded) {
+        auto result = std::make_shared<DomSnapshot>(this, generation, decoded.first);
+        result->rows = std::move(decoded.second);
+        return result;
+    };
+    constexpr qsizetype kDecodeHereBelow = qsizetype{64} * 1024;
+    if (text->size() < kDecodeHereBelow) {
+        auto decoded = decodeSnapshot(*text);
+        return decoded ? snapshotOf(std::move(*decoded)) : nullptr;
+    }
     if (decoder_.joinable()) {
         decoder_.join();
     }
     struct Decoding {
         std::atomic<bool> done{false};
-        std::optional<std::pair<int, std::vector<std::vector<DomSnapshot::Cell>>>> result;
+        std::optional<Decoded> result;
     };
     auto decoding = std::make_shared<Decoding>();
     decoder_ = std::thread([decoding, answer = *text] {
@@ -261,9 +274,7 @@ std::shared_ptr<DomSnapshot> DomBridge::snapshot(const Text& tagName, unsigned g
         generation != generation_ || !decoding->result) {
         return nullptr;
     }
-    auto result = std::make_shared<DomSnapshot>(this, generation, decoding->result->first);
-    result->rows = std::move(decoding->result->second);
-    return result;
+    return snapshotOf(std::move(*decoding->result));
 }
 
 page::Value DomBridge::elementProperty(const DomSnapshot& snapshot, int index, const std::string& member) {
