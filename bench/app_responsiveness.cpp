@@ -3,10 +3,13 @@
 //       started in the same run, and process start to both roller-menu groups filled;
 //   (b) the longest UI-thread stall, as the lateness of a 10 ms timer on the UI thread, in four cases:
 //       start-up against a portal that accepts connections and never answers; a search whose poster
-//       takes 4 s; a search whose page holds 50,000 divs; list pages of 1.5 million titles each.
+//       takes 4 s; a search whose page holds 50,000 divs; list pages of 1.5 million titles each (over
+//       the program's page limit, so refused) and of 600,000 titles each (the most that fit under it),
+//       both arriving after Qt WebEngine's start so that the figure is theirs alone.
 // Every run is a fresh process: this binary started again, running runProgram exactly as main() does,
 // with the probe below watching its UI thread from the moment the application object exists. Medians
-// over repetitions. Run through bench/app_responsiveness.sh.
+// over repetitions. Run through bench/app_responsiveness.sh; with VELMORA_BENCH_TRACE set, each child
+// prints every new longest stall and when it ended, to find the moment that costs.
 
 #include <QApplication>
 #include <QLineEdit>
@@ -50,7 +53,7 @@ constexpr const char* kChildMode = "VELMORA_BENCH_CHILD";
 constexpr const char* kWarmUpTitle = "青石巷的春天";
 constexpr const char* kMeasuredTitle = "海港灯塔";
 constexpr int kBigPageDivs = 50000;
-constexpr int kHugeListTitles = 1500000;
+constexpr const char* kChildTitles = "VELMORA_BENCH_TITLES";
 constexpr auto kSlowPoster = 4s;
 constexpr auto kLimit = 120s;
 
@@ -58,10 +61,14 @@ constexpr auto kLimit = 120s;
 
 enum class SiteMode { Quick, Silent, SlowPoster, BigPage, HugeLists };
 
-std::string hugeListPage(const char* prefix) {
+// How long the huge list pages keep the program waiting: past the start of Qt WebEngine, whose own
+// stall is the silent-portal case's figure, and well inside the program's 5 s limit for a page.
+constexpr auto kHugeListDelay = 3s;
+
+std::string hugeListPage(const char* prefix, int titles) {
     std::string page = "<html><body><ul>\r\n";
-    page.reserve(static_cast<std::size_t>(kHugeListTitles) * 48);
-    for (int i = 1; i <= kHugeListTitles; ++i) {
+    page.reserve(static_cast<std::size_t>(titles) * 48);
+    for (int i = 1; i <= titles; ++i) {
         page += "<li><span class=\"s1\">";
         page += prefix;
         page += std::to_string(i);
@@ -73,13 +80,13 @@ std::string hugeListPage(const char* prefix) {
 // The sample portal's pages for list, search, title and poster, served with the case's misbehaviour.
 class Site {
 public:
-    explicit Site(SiteMode mode)
+    explicit Site(SiteMode mode, int listTitles = 0)
         : mode_(mode),
           server_([this](const velmora::loopback::Request& request,
                          velmora::loopback::Connection& connection) { serve(request, connection); }) {
         if (mode_ == SiteMode::HugeLists) {
-            tvList_ = hugeListPage("剧集");
-            animeList_ = hugeListPage("动漫");
+            tvList_ = hugeListPage("剧集", listTitles);
+            animeList_ = hugeListPage("动漫", listTitles);
         } else {
             tvList_ = velmora::portal::listPage(velmora::portal::Group::TvSeries);
             animeList_ = velmora::portal::listPage(velmora::portal::Group::Anime);
@@ -99,6 +106,13 @@ private:
                 std::this_thread::sleep_for(50ms);
             }
             return;
+        }
+        // The program asks for the two pages one after the other: only the first waits.
+        if (list && mode_ == SiteMode::HugeLists && request.path == "/dianshi/list.php") {
+            const auto until = Clock::now() + kHugeListDelay;
+            while (Clock::now() < until && !connection.stopping()) {
+                std::this_thread::sleep_for(20ms);
+            }
         }
         if (list) {
             response.body = request.path == "/dongman/list" ? animeList_ : tvList_;
@@ -164,7 +178,14 @@ public:
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const auto now = Clock::now();
-            worst_ = std::max(worst_, now - last_ - 10ms);
+            if (now - last_ - 10ms > worst_) {
+                worst_ = now - last_ - 10ms;
+                if (std::getenv("VELMORA_BENCH_TRACE") != nullptr) {
+                    std::fprintf(stderr, "stall %.1f ms ending at %.0f ms\n",
+                                 std::chrono::duration<double, std::milli>(worst_).count(),
+                                 std::chrono::duration<double, std::milli>(now - processStart()).count());
+                }
+            }
             last_ = now;
         });
         last_ = Clock::now();
@@ -225,7 +246,9 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
         if (Clock::now() > deadline) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        // Sleeps until an event comes (the probe's timer brings one every 10 ms), so that the pump does
+        // not take the CPU from the program's own threads.
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -265,8 +288,13 @@ int runChild(int argc, char** argv) {
             pumpFor(3s);
             report("stall " + std::to_string(probe()->worstMs()));
         } else if (mode == "huge") {
-            // A menu that does not fill within the limit still has its stall reported, marked as such.
-            const bool filled = pumpUntil([&] { return menuFilled(window, kHugeListTitles); });
+            // Start-up, then the list pages as they arrive. A menu that does not fill within the limit
+            // (list pages the program refuses) still has its stall reported, marked as such.
+            const int titles = std::atoi(std::getenv(kChildTitles));
+            pumpFor(kHugeListDelay - 200ms);
+            probe()->reset();
+            const bool filled = pumpUntil([&] { return menuFilled(window, titles); }, 20s);
+            report("filled " + std::to_string(msSinceStart()));
             pumpFor(500ms);
             report("stall " + std::to_string(probe()->worstMs()) + (filled ? " rows" : " norows"));
         } else {
@@ -397,16 +425,21 @@ BENCHMARK(BM_StartToPainted)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 
-void runStallCase(benchmark::State& state, SiteMode siteMode, const char* childMode) {
-    const Site site(siteMode);
+void runStallCase(benchmark::State& state, SiteMode siteMode, const char* childMode, int listTitles = 0) {
+    const Site site(siteMode, listTitles);
     pointProgramAt(site);
+    setenv(kChildTitles, std::to_string(listTitles).c_str(), 1);
     int withoutRows = 0;
+    double filledMs = 0;
     for (auto _ : state) {
         Child program(self(), childMode);
         double elapsedMs = 0;
         std::string line;
         do {
             line = program.nextLine(elapsedMs);
+            if (line.starts_with("filled")) {
+                filledMs += elapsedMs - std::chrono::duration<double, std::milli>(kHugeListDelay).count();
+            }
         } while (!line.empty() && !line.starts_with("stall"));
         double stallMs = 0;
         if (line.empty() || std::sscanf(line.c_str(), "stall %lf", &stallMs) != 1 ||
@@ -418,6 +451,10 @@ void runStallCase(benchmark::State& state, SiteMode siteMode, const char* childM
         state.SetIterationTime(stallMs / 1000);
     }
     state.counters["runs_without_rows"] = withoutRows;
+    if (siteMode == SiteMode::HugeLists) {
+        // From the list pages' answer to both groups filled (or to giving up on them).
+        state.counters["filled_ms"] = benchmark::Counter(filledMs, benchmark::Counter::kAvgIterations);
+    }
 }
 
 void BM_StallStartSilentPortal(benchmark::State& state) {
@@ -430,7 +467,7 @@ void BM_StallSearch50000Divs(benchmark::State& state) {
     runStallCase(state, SiteMode::BigPage, "search");
 }
 void BM_StallHugeListPages(benchmark::State& state) {
-    runStallCase(state, SiteMode::HugeLists, "huge");
+    runStallCase(state, SiteMode::HugeLists, "huge", static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_StallStartSilentPortal)
     ->UseManualTime()
@@ -451,6 +488,8 @@ BENCHMARK(BM_StallSearch50000Divs)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_StallHugeListPages)
+    ->Arg(1500000)
+    ->Arg(600000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
