@@ -1,6 +1,7 @@
 #include "app/QtMenuSink.h"
 
 #include <QStringList>
+#include <utility>
 
 #include "app/RollerMenu.h"
 #include "app/web/WebText.h"
@@ -53,13 +54,12 @@ void QtMenuSink::drain(const std::shared_ptr<Queue>& queue) {
         int runGroup = taken.front().second;
         for (auto& [text, group] : taken) {
             if (group != runGroup) {
-                menu->addItems(run, runGroup);
-                run.clear();
+                menu->addItems(std::exchange(run, {}), runGroup);
                 runGroup = group;
             }
             run.append(std::move(text));
         }
-        menu->addItems(run, runGroup);
+        menu->addItems(std::move(run), runGroup);
     } while (std::chrono::steady_clock::now() < until);
     // Items remain (or may): let input and painting run, then go on. The flag stays set, so producers do
     // not post a second drain meanwhile.

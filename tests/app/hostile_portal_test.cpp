@@ -3,7 +3,7 @@
 // loader view elsewhere, a search page so big that its walk takes a while, and list pages of 10,000
 // titles. For each, what the user sees.
 
-#include <QListWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -302,10 +302,10 @@ if (!document.querySelector('.nav')) { setTimeout(function () { location.href = 
         QCOMPARE(app_->menu()->itemText(1, kTitles - 1), QStringLiteral("动漫10000"));
 
         app_->menu()->setCurrentIndex(1);
-        QListWidget* anime = app_->menu()->groupList(1);
-        QListWidgetItem* last = anime->item(kTitles - 1);
-        anime->scrollToItem(last);
-        QTest::mouseClick(anime->viewport(), Qt::LeftButton, {}, anime->visualItemRect(last).center());
+        QTableView* anime = app_->menu()->groupView(1);
+        const QModelIndex last = anime->model()->index(kTitles - 1, 0);
+        anime->scrollTo(last);
+        QTest::mouseClick(anime->viewport(), Qt::LeftButton, {}, anime->visualRect(last).center());
         QTRY_VERIFY_WITH_TIMEOUT(site_->requested("/index.php?kw=%E5%8A%A8%E6%BC%AB%31%30%30%30%30"),
                                  kLoadTimeoutMs);
     }

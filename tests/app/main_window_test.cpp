@@ -6,9 +6,9 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWebEnginePage>
@@ -129,7 +129,7 @@ private slots:
         QVERIFY(font.families().size() > 1);
         QCOMPARE(font.pixelSize(), 12);
         QCOMPARE(font.weight(), QFont::Normal);
-        QCOMPARE(menu->groupList(1)->font().pixelSize(), 12);
+        QCOMPARE(menu->groupView(1)->font().pixelSize(), 12);
         QVERIFY2(QFontMetrics(font).inFont(QChar(u'剧')), qPrintable(QFontInfo(font).family()));
     }
 

@@ -3,7 +3,7 @@
 // reaches the server.
 
 #include <QLineEdit>
-#include <QListWidget>
+#include <QTableView>
 #include <QTest>
 #include <mutex>
 #include <vector>
@@ -147,12 +147,12 @@ private slots:
         app_->keywordBox()->setText(QStringLiteral("不是这个"));
 
         app_->menu()->setCurrentIndex(1);
-        QListWidget* anime = app_->menu()->groupList(1);
-        const QList<QListWidgetItem*> items =
-            anime->findItems(QString::fromStdString(entry.name), Qt::MatchExactly);
+        QTableView* anime = app_->menu()->groupView(1);
+        const QModelIndexList items =
+            anime->model()->match(anime->model()->index(0, 0), Qt::DisplayRole,
+                                  QString::fromStdString(entry.name), -1, Qt::MatchExactly);
         QCOMPARE(items.size(), 1);
-        QTest::mouseClick(anime->viewport(), Qt::LeftButton, {},
-                          anime->visualItemRect(items.first()).center());
+        QTest::mouseClick(anime->viewport(), Qt::LeftButton, {}, anime->visualRect(items.first()).center());
 
         QTRY_COMPARE_WITH_TIMEOUT(app_->episodes()->rowCount(), entry.parts, kLoadTimeoutMs);
         QCOMPARE(app_->labels(), velmora::app::testing::expectedLabels(entry));
