@@ -1,6 +1,7 @@
 // webRequest of a 200 KiB page from a loopback server, beside the same page fetched with a bare libcurl
 // easy handle and with the curl program, and decodeResponseText of 1 MiB UTF-8 pages, dense with Chinese
-// and mostly markup.
+// and mostly markup; and mergeCookies of a response that sets many cookies into a cookie text that
+// holds as many.
 //
 // Every fetch opens a fresh connection, as webRequest does (it keeps nothing between calls), so the
 // bare libcurl fetch uses a fresh easy handle each time too. Real time is measured: the server runs on
@@ -13,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include "http/CookieMerge.h"
 #include "http/DecodeResponse.h"
 #include "http/WebRequest.h"
 #include "loopback/LoopbackServer.h"
@@ -188,6 +190,28 @@ void DecodeGbkPage(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kDecodeBytes));
 }
 BENCHMARK(DecodeGbkPage)->Unit(benchmark::kMicrosecond);
+
+// "prefix0=v0; prefix1=v1; ..." with the given number of items.
+Text cookieText(const char* prefix, std::int64_t items) {
+    Text text;
+    for (std::int64_t i = 0; i < items; ++i) {
+        text += (i > 0 ? "; " : "") + std::string(prefix) + std::to_string(i) + "=v" + std::to_string(i);
+    }
+    return text;
+}
+
+// Half the received names are new, half replace old ones: every name is looked up, and no item repeats.
+void MergeCookies(benchmark::State& state) {
+    const Text old = cookieText("c", state.range(0));
+    const Text set = cookieText("c", state.range(0) / 2) + "; " + cookieText("n", state.range(0) / 2);
+    for (auto _ : state) {
+        Text cookies = old;
+        Text received = set;
+        benchmark::DoNotOptimize(velmora::http::mergeCookies(cookies, received));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(MergeCookies)->Arg(20)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
