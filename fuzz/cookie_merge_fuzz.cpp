@@ -4,6 +4,8 @@
 // Input: flags, cookie text, separator (for removeDuplicateItems), received text.
 
 #include <cstdint>
+#include <string_view>
+#include <unordered_set>
 
 #include "http/CookieMerge.h"
 #include "support/FuzzCheck.h"
@@ -40,11 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(result == cookies, "mergeCookies result differs from the merged cookie text");
     check(received.find(' ') == Text::npos, "received text kept a space", received);
     const TextArray items = splitItems(cookies);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        check(items[i].find(' ') == Text::npos, "merged item holds a space", cookies);
-        check(!items[i].ends_with("=deleted"), "merged text kept a deleted cookie", cookies);
-        check(velmora::http::indexOfItem(items, items[i]) == static_cast<std::int32_t>(i) + 1,
-              "merged text repeats an item", cookies);
+    // A set, not indexOfItem per item: inputs of thousands of items would make the check itself slow.
+    std::unordered_set<std::string_view> seen;
+    for (const Text& item : items) {
+        check(item.find(' ') == Text::npos, "merged item holds a space", cookies);
+        check(!item.ends_with("=deleted"), "merged text kept a deleted cookie", cookies);
+        check(seen.insert(item).second, "merged text repeats an item", cookies);
     }
     // A response may set one name twice and both stay; merging nothing then keeps the first of each
     // name, and from there on merging nothing is stable.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 
 namespace velmora::http {
 
@@ -24,17 +25,6 @@ TextArray split(const Text& text, std::string_view separator) {
         pieces.push_back(text.substr(start, at - start));
         start = at + separator.size();
     }
-}
-
-Text join(const TextArray& pieces, std::string_view separator) {
-    Text out;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0) {
-            out.append(separator);
-        }
-        out.append(pieces[i]);
-    }
-    return out;
 }
 
 void removeSpaces(Text& text) {
@@ -65,17 +55,29 @@ std::int32_t indexOfItem(const TextArray& items, const Text& item) {
     return found == items.end() ? -1 : static_cast<std::int32_t>(found - items.begin()) + 1;
 }
 
+// Both below look items and names up in hash sets: a response may set tens of thousands of cookies, and
+// comparing each with every other would hold its worker for minutes.
+
 Text removeDuplicateItems(const Text& text, const Text& separator) {
     if (separator.empty()) {
         return text;  // nothing to split at: one piece
     }
-    TextArray kept;
-    for (Text& piece : split(text, separator)) {
-        if (indexOfItem(kept, piece) == -1) {
-            kept.push_back(std::move(piece));
+    const TextArray pieces = split(text, separator);
+    // Views into pieces, which stays as it is until the join.
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(pieces.size());
+    Text out;
+    bool first = true;
+    for (const Text& piece : pieces) {
+        if (seen.insert(piece).second) {
+            if (!first) {
+                out.append(separator);
+            }
+            out.append(piece);
+            first = false;
         }
     }
-    return join(kept, separator);
+    return out;
 }
 
 Text mergeCookies(Text& cookies, Text& received) {
@@ -83,9 +85,14 @@ Text mergeCookies(Text& cookies, Text& received) {
     removeSpaces(received);
     const TextArray oldItems = split(cookies, ";");
     TextArray newItems = split(received, ";");
+    std::unordered_set<Text> names;
+    names.reserve(newItems.size() + oldItems.size());
+    for (const Text& item : newItems) {
+        names.insert(cookieName(item));
+    }
     for (const Text& item : oldItems) {
-        // newItems grows here, so of several old items with one name only the first is taken.
-        if (!containsCookieName(newItems, cookieName(item))) {
+        // Of several old items with one name only the first is taken: its name is in the set afterwards.
+        if (names.insert(cookieName(item)).second) {
             newItems.push_back(item);
         }
     }

@@ -1,5 +1,8 @@
 #include "http/CookieMerge.h"
 
+#include <algorithm>
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "http/TestNames.h"
@@ -66,6 +69,90 @@ TEST(RemoveDuplicateItems, KeepsTheFirstOfEachPieceInOrder) {
     EXPECT_EQ(removeDuplicateItems("x", "; "), "x");
     EXPECT_EQ(removeDuplicateItems("", "; "), "");
     EXPECT_EQ(removeDuplicateItems("a||a|", "|"), "a|");  // the empty piece is a piece like any other
+}
+
+// The merge as first written, comparing every item with every other: the model the hashed lookups must
+// match on every input.
+TextArray splitAll(const Text& text, const Text& separator) {
+    TextArray pieces;
+    for (std::size_t start = 0; !text.empty();) {
+        const std::size_t at = text.find(separator, start);
+        pieces.push_back(text.substr(start, at == Text::npos ? Text::npos : at - start));
+        if (at == Text::npos) {
+            break;
+        }
+        start = at + separator.size();
+    }
+    return pieces;
+}
+
+Text modelRemoveDuplicates(const Text& text, const Text& separator) {
+    if (separator.empty()) {
+        return text;
+    }
+    TextArray kept;
+    for (const Text& piece : splitAll(text, separator)) {
+        if (indexOfItem(kept, piece) == -1) {
+            kept.push_back(piece);
+        }
+    }
+    Text out;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        out += (i > 0 ? separator : "") + kept[i];
+    }
+    return out;
+}
+
+Text modelMerge(Text cookies, Text received) {
+    std::erase(cookies, ' ');
+    std::erase(received, ' ');
+    TextArray items = splitAll(received, ";");
+    for (const Text& item : splitAll(cookies, ";")) {
+        if (!containsCookieName(items, cookieName(item))) {
+            items.push_back(item);
+        }
+    }
+    Text merged;
+    for (const Text& item : items) {
+        if (!(item.size() >= 8 && item.ends_with("=deleted"))) {
+            merged += item + "; ";
+        }
+    }
+    if (merged.size() >= 2) {
+        merged.resize(merged.size() - 2);
+    }
+    return modelRemoveDuplicates(merged, "; ");
+}
+
+// Short texts from a few pieces, so that names, items and "=deleted" endings repeat often.
+Text randomCookieText(std::mt19937& random) {
+    static const char* const kPieces[] = {"a",  "b", "A",        "=",         "1", ";",
+                                          "; ", " ", "=deleted", "x=deleted", ""};
+    std::uniform_int_distribution<std::size_t> length(0, 12);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
+    Text text;
+    for (std::size_t i = length(random); i > 0; --i) {
+        text += kPieces[piece(random)];
+    }
+    return text;
+}
+
+TEST(MergeCookies, MatchesTheItemByItemModelOnRandomTexts) {
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 50000; ++round) {
+        const Text cookiesBefore = randomCookieText(random);
+        const Text receivedBefore = randomCookieText(random);
+        Text cookies = cookiesBefore;
+        Text received = receivedBefore;
+        mergeCookies(cookies, received);
+        ASSERT_EQ(cookies, modelMerge(cookiesBefore, receivedBefore))
+            << "cookies \"" << cookiesBefore << "\", received \"" << receivedBefore << "\"";
+        for (const Text separator : {"; ", ";", "a", "=deleted", ""}) {
+            ASSERT_EQ(removeDuplicateItems(receivedBefore, separator),
+                      modelRemoveDuplicates(receivedBefore, separator))
+                << "text \"" << receivedBefore << "\", separator \"" << separator << "\"";
+        }
+    }
 }
 
 TEST(IndexOfItem, CountsFromOne) {
