@@ -9,7 +9,7 @@ int MenuGroupModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant MenuGroupModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.column() != 0 || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
+    if (!index.isValid() || index.column() != 0 || role != Qt::DisplayRole) {
         return {};
     }
     return text(index.row());
