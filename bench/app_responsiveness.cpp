@@ -109,10 +109,7 @@ private:
         }
         // The program asks for the two pages one after the other: only the first waits.
         if (list && mode_ == SiteMode::HugeLists && request.path == "/dianshi/list.php") {
-            const auto until = Clock::now() + kHugeListDelay;
-            while (Clock::now() < until && !connection.stopping()) {
-                std::this_thread::sleep_for(20ms);
-            }
+            holdBack(connection, kHugeListDelay);
         }
         if (list) {
             response.body = request.path == "/dongman/list" ? animeList_ : tvList_;
@@ -133,10 +130,7 @@ private:
             response.body = velmora::portal::titlePage(*title, host(), "utf-8");
         } else if (const CatalogueTitle* poster = titleOfPath(request.path, true)) {
             if (mode_ == SiteMode::SlowPoster && poster->name == kMeasuredTitle) {
-                const auto until = Clock::now() + kSlowPoster;
-                while (Clock::now() < until && !connection.stopping()) {
-                    std::this_thread::sleep_for(20ms);
-                }
+                holdBack(connection, kSlowPoster);
             }
             response.headers = {{"Content-Type", "image/png"}};
             response.body = velmora::portal::posterPng(poster->id);
@@ -145,6 +139,14 @@ private:
             response.reason = "Not Found";
         }
         connection.respond(response);
+    }
+
+    // Waits before answering, but not past the server's stop.
+    static void holdBack(velmora::loopback::Connection& connection, Clock::duration span) {
+        const auto until = Clock::now() + span;
+        while (Clock::now() < until && !connection.stopping()) {
+            std::this_thread::sleep_for(20ms);
+        }
     }
 
     static const velmora::portal::CatalogueTitle* titleOfPath(const std::string& path, bool poster) {
