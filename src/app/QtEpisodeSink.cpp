@@ -6,7 +6,7 @@
 namespace velmora::app {
 
 QtEpisodeSink::QtEpisodeSink(EpisodeList* list, CurrentSearch currentSearch, Ended ended)
-    : list_(list), currentSearch_(std::move(currentSearch)), ended_(std::move(ended)), poster_(list) {
+    : list_(list), currentSearch_(std::move(currentSearch)), ended_(std::move(ended)), dispatcher_(list) {
 }
 
 void QtEpisodeSink::appendRow(const Text& label, const Text& address) {
@@ -19,7 +19,7 @@ void QtEpisodeSink::appendSearchRow(scrape::SearchId search, const Text& label, 
     QString addressText = gbkToQString(address);
     // The list is the poster's target: the call runs only while the list, and so its window and this
     // sink, are alive. The search is compared there, on the UI thread, where searches begin.
-    poster_.post([this, search, labelText = std::move(labelText), addressText = std::move(addressText)] {
+    dispatcher_.post([this, search, labelText = std::move(labelText), addressText = std::move(addressText)] {
         if (isCurrent(search)) {
             list_->appendRow(labelText, addressText);
         }
@@ -28,7 +28,7 @@ void QtEpisodeSink::appendSearchRow(scrape::SearchId search, const Text& label, 
 
 void QtEpisodeSink::searchEnded(const scrape::SearchEnd& end) {
     QString failure = gbkToQString(end.failure);
-    poster_.post([this, search = end.search, rows = end.rows, failure = std::move(failure)] {
+    dispatcher_.post([this, search = end.search, rows = end.rows, failure = std::move(failure)] {
         if (isCurrent(search) && ended_) {
             ended_(rows, failure);
         }

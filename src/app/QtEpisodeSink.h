@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "app/UiPoster.h"
+#include "app/UiDispatcher.h"
 #include "scrape/Sinks.h"
 
 namespace velmora::app {
@@ -26,7 +26,7 @@ public:
     void appendSearchRow(scrape::SearchId search, const Text& label, const Text& address) override;
     void searchEnded(const scrape::SearchEnd& end) override;
     // After this, rows still arriving are dropped. UI thread only.
-    void shutDown() { poster_.detach(); }
+    void shutDown() { dispatcher_.detach(); }
 
 private:
     bool isCurrent(scrape::SearchId search) const { return search == 0 || search == currentSearch_(); }
@@ -34,7 +34,7 @@ private:
     EpisodeList* list_;
     CurrentSearch currentSearch_;
     Ended ended_;
-    UiPoster poster_;
+    UiDispatcher dispatcher_;
 };
 
 }  // namespace velmora::app

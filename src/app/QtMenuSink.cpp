@@ -16,7 +16,7 @@ constexpr std::size_t kChunk = 2000;
 
 }  // namespace
 
-QtMenuSink::Queue::Queue(RollerMenu* target) : menu(target), poster(target) {
+QtMenuSink::Queue::Queue(RollerMenu* target) : menu(target), dispatcher(target) {
 }
 
 QtMenuSink::QtMenuSink(RollerMenu* menu) : queue_(std::make_shared<Queue>(menu)) {
@@ -28,7 +28,7 @@ void QtMenuSink::addItem(const Text& text, int group) {
     queue_->items.emplace_back(std::move(itemText), group);
     if (!queue_->drainPosted) {
         queue_->drainPosted = true;
-        queue_->poster.post([queue = queue_] { drain(queue); });
+        queue_->dispatcher.post([queue = queue_] { drain(queue); });
     }
 }
 
@@ -63,7 +63,7 @@ void QtMenuSink::drain(const std::shared_ptr<Queue>& queue) {
     } while (std::chrono::steady_clock::now() < until);
     // Items remain (or may): let input and painting run, then go on. The flag stays set, so producers do
     // not post a second drain meanwhile.
-    queue->poster.post([queue] { drain(queue); });
+    queue->dispatcher.post([queue] { drain(queue); });
 }
 
 }  // namespace velmora::app

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <utility>
 
-#include "app/UiPoster.h"
+#include "app/UiDispatcher.h"
 #include "scrape/Sinks.h"
 
 namespace velmora::app {
@@ -24,14 +24,14 @@ public:
 
     void addItem(const Text& text, int group) override;
     // After this, items still arriving are dropped. UI thread only.
-    void shutDown() { queue_->poster.detach(); }
+    void shutDown() { queue_->dispatcher.detach(); }
 
 private:
     // Shared with the posted calls, which may run after the sink has gone.
     struct Queue {
         explicit Queue(RollerMenu* target);
         RollerMenu* menu;
-        UiPoster poster;
+        UiDispatcher dispatcher;
         std::mutex mutex;
         std::deque<std::pair<QString, int>> items;
         // A drain call is posted and has not yet taken the last item.

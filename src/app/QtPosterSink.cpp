@@ -13,7 +13,7 @@ QByteArray bytesOf(const ByteBuffer& image) {
 }  // namespace
 
 QtPosterSink::QtPosterSink(PictureBox* box, std::function<scrape::SearchId()> currentSearch)
-    : box_(box), currentSearch_(std::move(currentSearch)), poster_(box) {
+    : box_(box), currentSearch_(std::move(currentSearch)), dispatcher_(box) {
 }
 
 void QtPosterSink::showPoster(const ByteBuffer& image) {
@@ -24,7 +24,7 @@ void QtPosterSink::showPoster(const ByteBuffer& image) {
 
 void QtPosterSink::showSearchPoster(scrape::SearchId search, const ByteBuffer& image) {
     // The box is the poster's target: the call runs only while the box, its window and this sink live.
-    poster_.post([this, search, bytes = bytesOf(image)] {
+    dispatcher_.post([this, search, bytes = bytesOf(image)] {
         if (search == currentSearch_()) {
             box_->setPicture(bytes);
         }

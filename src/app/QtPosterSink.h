@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <functional>
 
-#include "app/UiPoster.h"
+#include "app/UiDispatcher.h"
 #include "scrape/Sinks.h"
 
 namespace velmora::app {
@@ -21,12 +21,12 @@ public:
     void showPoster(const ByteBuffer& image) override;
     void showSearchPoster(scrape::SearchId search, const ByteBuffer& image) override;
     // After this, posters still arriving are dropped. UI thread only.
-    void shutDown() { poster_.detach(); }
+    void shutDown() { dispatcher_.detach(); }
 
 private:
     QPointer<PictureBox> box_;
     std::function<scrape::SearchId()> currentSearch_;
-    UiPoster poster_;
+    UiDispatcher dispatcher_;
 };
 
 }  // namespace velmora::app

@@ -1,22 +1,22 @@
-#include "app/UiPoster.h"
+#include "app/UiDispatcher.h"
 
 #include <QMetaObject>
 #include <QObject>
 
 namespace velmora::app {
 
-UiPoster::UiPoster(QObject* target) : target_(target) {
+UiDispatcher::UiDispatcher(QObject* target) : target_(target) {
     // Direct connection: runs on the target's thread while it is being destroyed, before the queued
     // calls addressed to it are discarded.
     watch_ = QObject::connect(
         target, &QObject::destroyed, target, [this] { detach(); }, Qt::DirectConnection);
 }
 
-UiPoster::~UiPoster() {
+UiDispatcher::~UiDispatcher() {
     QObject::disconnect(watch_);
 }
 
-void UiPoster::post(std::function<void()> call) {
+void UiDispatcher::post(std::function<void()> call) {
     // Posting under the lock keeps the order across threads and keeps the target alive meanwhile: the
     // target's destruction detaches under the same lock first.
     const std::lock_guard lock(mutex_);
@@ -26,12 +26,12 @@ void UiPoster::post(std::function<void()> call) {
     QMetaObject::invokeMethod(target_, std::move(call), Qt::QueuedConnection);
 }
 
-void UiPoster::detach() {
+void UiDispatcher::detach() {
     const std::lock_guard lock(mutex_);
     target_ = nullptr;
 }
 
-bool UiPoster::attached() const {
+bool UiDispatcher::attached() const {
     const std::lock_guard lock(mutex_);
     return target_ != nullptr;
 }
