@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "app/QtLog.h"
+
 namespace velmora::app {
 
 Program::Program(const scrape::HostConfig& hosts)
@@ -13,6 +15,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& st
     // Qt WebEngine shares its GL context with the widgets; this must precede the application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     const QApplication application(argc, argv);
+    const QtLogBinding log;
     // The desktop matches the windows to the installed entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.velmora.Velmora"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.velmora.Velmora.svg")));
