@@ -1,7 +1,5 @@
 #include "scrape/LoaderCompletion.h"
 
-#include "scrape/PageWorkers.h"
-
 namespace velmora::scrape {
 
 namespace {
@@ -44,22 +42,6 @@ PosterBlock cutToPosterBlock(WorkerContext& context, page::WindowHandle loaderVi
             .titleAddress = lastOf(links, state.g_pageLinks),
             .ownPoster = !images.empty(),
             .ownTitle = !links.empty()};
-}
-
-void showPoster(WorkerContext& context, const Text& posterAddress) {
-    // Before any page had an image there is nothing to download: no request for an empty address.
-    if (!posterAddress.empty()) {
-        context.showPoster(context.downloadPoster(posterAddress));
-    }
-}
-
-void onLoaderDocumentComplete(const std::shared_ptr<WorkerContext>& context, page::WindowHandle loaderView) {
-    if (context->isShutDown() || !context->state().g_pageAgent) {
-        return;
-    }
-    PosterBlock block = cutToPosterBlock(*context, loaderView);
-    showPoster(*context, block.posterAddress);
-    startPageWorkers(context, std::move(block.titleAddress));
 }
 
 }  // namespace velmora::scrape

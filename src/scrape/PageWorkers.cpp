@@ -60,12 +60,6 @@ std::int32_t startPageWorkers(const std::shared_ptr<WorkerContext>& context, Tex
         });
 }
 
-std::int32_t startPageWorkers(const std::shared_ptr<WorkerContext>& context) {
-    return context->startWorker([](const std::shared_ptr<WorkerContext>& self) {
-        parseEpisodePage(self, lastEntry(self->state().g_pageLinks));
-    });
-}
-
 void parseEpisodePage(const std::shared_ptr<WorkerContext>& context, const PageChain& start) {
     if (context->superseded(start.search)) {
         return;

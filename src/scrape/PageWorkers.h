@@ -32,8 +32,6 @@ struct PageChain {
 // WorkerContext::startWorker).
 std::int32_t startPageWorkers(const std::shared_ptr<WorkerContext>& context, Text address,
                               SearchId search = 0);
-// The same on the last entry of g_pageLinks, taken once when the new thread starts.
-std::int32_t startPageWorkers(const std::shared_ptr<WorkerContext>& context);
 
 // The workers themselves, each run on the calling thread. An empty address makes no request and reads
 // as a failed one: an empty page, and the chain goes on.

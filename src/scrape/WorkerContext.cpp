@@ -47,13 +47,6 @@ void WorkerContext::addMenuItem(const Text& text, int group) {
     }
 }
 
-void WorkerContext::showPoster(const ByteBuffer& image) {
-    std::lock_guard lock(sinkMutex_);
-    if (open_ && services_.poster) {
-        services_.poster->showPoster(image);
-    }
-}
-
 void WorkerContext::setCurrentSearch(SearchId search) {
     currentSearch_ = search;
 }

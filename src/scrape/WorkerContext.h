@@ -64,7 +64,6 @@ public:
     ByteBuffer downloadPoster(const Text& address);
     void appendRow(const Text& label, const Text& address);
     void addMenuItem(const Text& text, int group);
-    void showPoster(const ByteBuffer& image);
 
     // Searches. The search the app shows now (0 until the first); set on the UI thread as each search
     // begins. A chain of an earlier search is superseded: it starts no further request or worker, and

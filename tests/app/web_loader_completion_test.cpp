@@ -1,5 +1,5 @@
-// The loader-page completion on a real Qt WebEngine loader view: a search page from loopback is cut down
-// to its poster block, the block's links and images are appended to the shared arrays, the poster is
+// A search's completion on a real Qt WebEngine loader view: a search page from loopback is cut down to
+// its poster block, the block's links and images are appended to the shared arrays, the poster is
 // downloaded and the worker chain fetches the last link.
 
 #include <QSignalSpy>
@@ -16,8 +16,7 @@
 #include "app/web/QtWindowSystem.h"
 #include "page/PageAgent.h"
 #include "scrape/AppState.h"
-#include "scrape/LoaderCompletion.h"
-#include "scrape/WorkerContext.h"
+#include "session/Session.h"
 #include "support/StaticPages.h"
 
 using velmora::ByteBuffer;
@@ -78,29 +77,28 @@ private slots:
         loader_->hide();  // the loader view is never shown
         top_->show();
 
-        state_ = std::make_shared<velmora::scrape::AppState>();
-        velmora::scrape::initAppState(*state_, *windows_);
         recorder_ = std::make_shared<Recorder>();
-        velmora::scrape::WorkerServices services;
-        services.fetchPage = [recorder = recorder_](const Text& address) {
+        velmora::session::SessionOptions options;
+        options.windows = windows_.get();
+        options.network.fetchPage = [recorder = recorder_](const Text& address, velmora::http::CancelToken&) {
             std::lock_guard lock(recorder->mutex);
             recorder->fetches.push_back(address);
-            return Text();
+            return velmora::scrape::FetchedPage();
         };
-        services.downloadPoster = [recorder = recorder_](const Text& address) {
+        options.network.downloadPoster = [recorder = recorder_](const Text& address) {
             std::lock_guard lock(recorder->mutex);
             recorder->downloads.push_back(address);
             return ByteBuffer{'P', 'N', 'G'};
         };
-        services.poster = std::make_shared<RecordingPoster>(recorder_);
-        context_ = velmora::scrape::WorkerContext::create(state_, services);
+        session_ = std::make_unique<velmora::session::Session>(std::move(options));
+        session_->attach({.poster = std::make_shared<RecordingPoster>(recorder_)});
+        state_ = &session_->state();
         connect(loader_, &HtmlView::documentComplete, this,
-                [this] { velmora::scrape::onLoaderDocumentComplete(context_, loader_->handle()); });
+                [this] { session_->completeSearch(loader_->handle()); });
     }
 
     void cleanup() {
-        context_->shutDown();
-        velmora::scrape::releaseAppState(*state_);
+        session_.reset();
         top_.reset();
         windows_.reset();
     }
@@ -149,19 +147,17 @@ private slots:
         }
     }
 
-    // No block: the document ends up empty and the previous poster and title page are fetched again.
+    // No block: the document ends up empty, the search found nothing (an empty poster, no request),
+    // and the arrays keep the previous page's entries.
     void pageWithoutTheBlockAfterAGoodOne() {
         search("/s1.html", searchPage("<div class='b-mainpic'><a href='/title/1.html'>1</a>"
                                       "<img src='/poster/1.jpg'></div>"));
         recorder_->fetches.clear();
         search("/none.html", searchPage(""));
         QCOMPARE(state_->g_pageLinks.copy(), TextArray{server_.url("/title/1.html")});
-        QCOMPARE(recorder_->downloads,
-                 (std::vector<Text>{server_.url("/poster/1.jpg"), server_.url("/poster/1.jpg")}));
-        QVERIFY(!recorder_->fetched().empty());
-        for (const Text& fetched : recorder_->fetched()) {
-            QCOMPARE(fetched, server_.url("/title/1.html"));
-        }
+        QCOMPARE(recorder_->downloads, std::vector<Text>{server_.url("/poster/1.jpg")});
+        QCOMPARE(recorder_->shown, (std::vector<ByteBuffer>{ByteBuffer({'P', 'N', 'G'}), ByteBuffer()}));
+        QVERIFY(recorder_->fetched().empty());
         velmora::page::PageAgent probe(*windows_);
         QVERIFY(probe.bind(loader_->handle()));
         TextArray texts, targets, names, ids;
@@ -173,9 +169,10 @@ private:
     void search(const std::string& path, const std::string& html) {
         server_.set(path, html);
         QSignalSpy complete(loader_, &HtmlView::documentComplete);
+        session_->beginSearch("title");
         loader_->setAddress(Text(server_.url(path)));
         QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, kLoadTimeoutMs);
-        QVERIFY(context_->waitIdle(10s));
+        QVERIFY(session_->waitIdle(10s));
         // The write of the block was not reported as another completion.
         QVERIFY(loader_->bridge().ping(5000));
         QCoreApplication::processEvents();
@@ -186,9 +183,9 @@ private:
     std::unique_ptr<QtWindowSystem> windows_;
     std::unique_ptr<QWidget> top_;
     HtmlView* loader_ = nullptr;
-    std::shared_ptr<velmora::scrape::AppState> state_;
     std::shared_ptr<Recorder> recorder_;
-    std::shared_ptr<velmora::scrape::WorkerContext> context_;
+    std::unique_ptr<velmora::session::Session> session_;
+    velmora::scrape::AppState* state_ = nullptr;
 };
 
 QTEST_MAIN(WebLoaderCompletionTest)

@@ -36,15 +36,12 @@ protected:
     ~PageWorkersTest() override { EXPECT_TRUE(context_->shutDown(5s)); }
 
     // Runs a whole chain from its first worker, the way a completed search page starts it.
-    void runChain() {
-        startPageWorkers(context_);
+    void runChain(const Text& address = kTitleAddress) {
+        startPageWorkers(context_, address);
         ASSERT_TRUE(context_->waitIdle(10s));
     }
 
-    void serve(const Text& page) {
-        site_.put(kTitleAddress, page);
-        state_->g_pageLinks.replace({kTitleAddress});
-    }
+    void serve(const Text& page) { site_.put(kTitleAddress, page); }
 
     testing::FakeSite site_;
     std::shared_ptr<AppState> state_;
@@ -146,11 +143,11 @@ class ChainLayoutTest : public PageWorkersTest, public ::testing::WithParamInter
 TEST_P(ChainLayoutTest, FillsRowsAndStopsAtTheFirstWorkerThatFoundEntries) {
     const ChainCase& c = GetParam();
     if (c.page.empty()) {
-        state_->g_pageLinks.replace({"http://portal.test/missing.html"});
+        runChain("http://portal.test/missing.html");
     } else {
         serve(c.page);
+        runChain();
     }
-    runChain();
     EXPECT_EQ(sinks_->rows(), c.rows);
     EXPECT_EQ(site_.fetches().size(), c.fetches);
 }
@@ -178,10 +175,11 @@ TEST_F(PageWorkersTest, FallbackLinksRunOnNewThreadsAndRefetchTheSameAddress) {
     }
 }
 
-TEST_F(PageWorkersTest, FetchesOnlyTheLastLinkAndLeavesItsSectionInPageHtml) {
+// Which link a search leads to is the completion's choice (its tests); the chain fetches the address
+// it was handed and nothing else.
+TEST_F(PageWorkersTest, FetchesItsAddressOnlyAndLeavesItsSectionInPageHtml) {
     site_.put("http://portal.test/older.html", velmora::testing::tilePage(tiles(2)));
     site_.put(kTitleAddress, velmora::testing::episodePage(velmora::testing::numberedEntries(2, "ep.test")));
-    state_->g_pageLinks.replace({"http://portal.test/older.html", kTitleAddress});
     runChain();
     EXPECT_EQ(site_.fetches(), std::vector<Text>{kTitleAddress});
     const Text html = state_->g_pageHtml.copy();
@@ -189,8 +187,8 @@ TEST_F(PageWorkersTest, FetchesOnlyTheLastLinkAndLeavesItsSectionInPageHtml) {
     EXPECT_TRUE(html.ends_with(Text(20, ' ') + "</div>\r\n"));
 }
 
-TEST_F(PageWorkersTest, EmptyLinksMakeNoRequestAndNoRow) {
-    runChain();
+TEST_F(PageWorkersTest, AnEmptyAddressMakesNoRequestAndNoRow) {
+    runChain(Text());
     EXPECT_TRUE(site_.fetches().empty());
     EXPECT_TRUE(sinks_->rows().empty());
     EXPECT_TRUE(state_->g_pageHtml.copy().empty());

@@ -136,8 +136,7 @@ TEST_F(PortalScrapeTest, EveryCatalogueTitleFillsTheListThroughTheChain) {
         SCOPED_TRACE(title.id);
         const std::size_t before = portal_->requestCount(portal::titlePath(title));
         const std::size_t rowsBefore = sinks_->rows().size();
-        state_->g_pageLinks.with([&](TextArray& links) { links.push_back(titleAddress(title)); });
-        startPageWorkers(context_);
+        startPageWorkers(context_, titleAddress(title));
         ASSERT_TRUE(context_->waitIdle(20s));
 
         const std::vector<Row> all = sinks_->rows();
@@ -175,11 +174,9 @@ TEST_F(PortalScrapeTest, RollerMenuListsTheTitlesOfBothListPages) {
 TEST_F(PortalScrapeTest, TwoChainsAtOnceEachListTheirOwnTitle) {
     const CatalogueTitle& series = *portal::findTitleById("qingshixiang");
     const CatalogueTitle& tiles = *portal::findTitleById("bailu");
-    state_->g_pageLinks.with([&](TextArray& links) { links.push_back(titleAddress(series)); });
-    startPageWorkers(context_);
+    startPageWorkers(context_, titleAddress(series));
     ASSERT_TRUE(waitForFetchOf(titleAddress(series)));
-    state_->g_pageLinks.with([&](TextArray& links) { links.push_back(titleAddress(tiles)); });
-    startPageWorkers(context_);
+    startPageWorkers(context_, titleAddress(tiles));
     ASSERT_TRUE(context_->waitIdle(20s));
 
     for (const CatalogueTitle* title : {&series, &tiles}) {
@@ -199,10 +196,9 @@ TEST_F(PortalScrapeTest, RollerMenuLoadRacingASearch) {
     state_->g_pageHtml.replace(tvSeriesPage);
     state_->g_animeListHtml.replace(text::utf8ToGbk(http::fetchPageText(animeListAddress(config_))));
     const CatalogueTitle& title = *portal::findTitleById("xingsha");
-    state_->g_pageLinks.with([&](TextArray& links) { links.push_back(titleAddress(title)); });
-    startPageWorkers(context_);
+    startPageWorkers(context_, titleAddress(title));
     startRollerMenuLoader(context_);
-    startPageWorkers(context_);
+    startPageWorkers(context_, titleAddress(title));
     ASSERT_TRUE(context_->waitIdle(20s));
 
     std::vector<Text> tvSeries;
@@ -226,8 +222,7 @@ TEST_F(PortalScrapeTest, ShutDownCancelsARequestToASilentServer) {
         arrived.set_value();
         released.wait_for(30s);
     });
-    state_->g_pageLinks.replace({silent.baseUrl() + "/tv/slow.html"});
-    startPageWorkers(context_);
+    startPageWorkers(context_, silent.baseUrl() + "/tv/slow.html");
     ASSERT_EQ(arrived.get_future().wait_for(10s), std::future_status::ready);
 
     EXPECT_TRUE(context_->shutDown(1s));

@@ -56,7 +56,6 @@ TEST(WorkerContextTest, ShutDownCancelsABlockedFetchAndWaitsForItsWorker) {
     auto fetch = std::make_shared<BlockingFetch>();
     auto sinks = std::make_shared<velmora::testing::RecordingSinks>();
     auto state = std::make_shared<AppState>();
-    state->g_pageLinks.replace({"http://portal.test/a.html"});
     int cancels = 0;
     auto context =
         WorkerContext::create(state, {.fetchPage = [fetch](const Text& a) { return fetch->fetch(a); },
@@ -66,7 +65,7 @@ TEST(WorkerContextTest, ShutDownCancelsABlockedFetchAndWaitsForItsWorker) {
                                               fetch->release();
                                           },
                                       .episodes = sinks});
-    startPageWorkers(context);
+    startPageWorkers(context, "http://portal.test/a.html");
     ASSERT_TRUE(fetch->waitForCall());
 
     EXPECT_TRUE(context->shutDown(5s));
@@ -74,7 +73,7 @@ TEST(WorkerContextTest, ShutDownCancelsABlockedFetchAndWaitsForItsWorker) {
     // The cancelled fetch came back empty; the chain did not go on to the next layout.
     EXPECT_EQ(fetch->calls(), 1);
     EXPECT_TRUE(sinks->rows().empty());
-    EXPECT_EQ(startPageWorkers(context), 0);
+    EXPECT_EQ(startPageWorkers(context, "http://portal.test/a.html"), 0);
     EXPECT_TRUE(context->shutDown(5s));
     EXPECT_EQ(cancels, 1);
 }
@@ -85,10 +84,9 @@ TEST(WorkerContextTest, SinksAreInertOnceShutDownHasReturned) {
     auto fetch = std::make_shared<BlockingFetch>();
     auto sinks = std::make_shared<velmora::testing::RecordingSinks>();
     auto state = std::make_shared<AppState>();
-    state->g_pageLinks.replace({"http://portal.test/a.html"});
     auto context = WorkerContext::create(
         state, {.fetchPage = [fetch](const Text& a) { return fetch->fetch(a); }, .episodes = sinks});
-    startPageWorkers(context);
+    startPageWorkers(context, "http://portal.test/a.html");
     ASSERT_TRUE(fetch->waitForCall());
 
     EXPECT_FALSE(context->shutDown(20ms));
@@ -105,7 +103,6 @@ TEST(WorkerContextTest, AWorkerWhoseThreadCannotStartLeavesNothingRunning) {
     int fetches = 0;
     int starts = 0;
     auto state = std::make_shared<AppState>();
-    state->g_pageLinks.replace({"http://portal.test/a.html"});
     auto context = WorkerContext::create(state, {.fetchPage =
                                                      [&fetches](const Text&) {
                                                          ++fetches;
@@ -116,7 +113,7 @@ TEST(WorkerContextTest, AWorkerWhoseThreadCannotStartLeavesNothingRunning) {
                                                          ++starts;
                                                          return false;
                                                      }});
-    EXPECT_EQ(startPageWorkers(context), 0);
+    EXPECT_EQ(startPageWorkers(context, "http://portal.test/a.html"), 0);
     EXPECT_EQ(startPageWorkers(context, "http://portal.test/b.html", 1), 0);
     EXPECT_EQ(starts, 2);
     EXPECT_TRUE(context->waitIdle(0ms));
@@ -142,11 +139,10 @@ TEST(WorkerContextTest, AWorkerKeepsItsContextAliveAfterTheAppLetGo) {
     std::promise<std::thread::id> destroyed;
     std::future<std::thread::id> destroyedOn = destroyed.get_future();
     auto state = std::make_shared<AppState>();
-    state->g_pageLinks.replace({"http://portal.test/a.html"});
     auto context =
         WorkerContext::create(state, {.fetchPage = [fetch](const Text& a) { return fetch->fetch(a); },
                                       .episodes = std::make_shared<DestructionSignal>(std::move(destroyed))});
-    startPageWorkers(context);
+    startPageWorkers(context, "http://portal.test/a.html");
     ASSERT_TRUE(fetch->waitForCall());
     EXPECT_FALSE(context->shutDown(0ms));
     context.reset();
