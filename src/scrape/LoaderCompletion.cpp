@@ -11,13 +11,16 @@ Text lastOf(const TextArray& added, const base::Guarded<TextArray>& array) {
 
 }  // namespace
 
-PosterBlock cutToPosterBlock(WorkerContext& context, page::WindowHandle loaderView) {
+PosterBlock cutToPosterBlock(WorkerContext& context, page::WindowHandle loaderView, SearchId search) {
     AppState& state = context.state();
     if (context.isShutDown() || !state.g_pageAgent) {
         return {};
     }
     page::PageAgent& agent = *state.g_pageAgent;
     agent.bind(loaderView);  // whether a document is held is not examined: the queries then find nothing
+    if (context.isShutDown() || context.superseded(search)) {
+        return {};
+    }
     agent.writeHtml(agent.getDivHtml(kPosterBlockKey));
 
     // The agent appends to these; the shared arrays receive the new entries under their locks, so a

@@ -24,8 +24,9 @@ struct PosterBlock {
 };
 
 // UI thread: binds the page agent to the loader view (its window handle), replaces the document by the
-// poster block and appends the block's links and images to AppState. Empty after the context's
-// shut-down or without a page agent.
-PosterBlock cutToPosterBlock(WorkerContext& context, page::WindowHandle loaderView);
+// poster block and appends the block's links and images to AppState, for search. Empty after the
+// context's shut-down, without a page agent, or when search was superseded while the bind handled
+// events (the view then holds the later search's page, which must not be rewritten).
+PosterBlock cutToPosterBlock(WorkerContext& context, page::WindowHandle loaderView, SearchId search);
 
 }  // namespace velmora::scrape

@@ -99,7 +99,7 @@ bool Session::completeSearch(page::WindowHandle loaderView) {
         return true;
     }
     const std::uint64_t search = lastSearch_;
-    const scrape::PosterBlock block = scrape::cutToPosterBlock(*workers_, loaderView);
+    const scrape::PosterBlock block = scrape::cutToPosterBlock(*workers_, loaderView, search);
     // The cut handles events while it waits on the page: the user may have started another search, or
     // closed the window, meanwhile. Then this page was left part-way and leads nowhere.
     if (lastSearch_ != search || workers_->isShutDown()) {

@@ -2,7 +2,9 @@
 // block, the two arrays, the poster and the worker chain that follow it.
 
 #include <chrono>
+#include <functional>
 #include <mutex>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +176,72 @@ TEST_F(SearchCompletionTest, DoesNothingOnceShutDown) {
     EXPECT_TRUE(document_->writes().empty());
     EXPECT_TRUE(downloads().empty());
     EXPECT_TRUE(site_.fetches().empty());
+}
+
+// The loader view with a further child window in front of its document window, so that the bind's walk
+// handles events once before it reaches the document; what those events do is up to the test.
+class LoaderWithEventsDuringBind : public FakeLoaderWindows {
+public:
+    static constexpr page::WindowHandle kOverlay = 12;
+    using FakeLoaderWindows::FakeLoaderWindows;
+
+    std::function<void()> onEvents;
+
+    bool isWindow(page::WindowHandle handle) override {
+        return handle == kOverlay || FakeLoaderWindows::isWindow(handle);
+    }
+    bool className(page::WindowHandle handle, std::string& name) override {
+        if (handle == kOverlay) {
+            name = "Overlay";
+            return true;
+        }
+        return FakeLoaderWindows::className(handle, name);
+    }
+    page::WindowHandle nextChild(page::WindowHandle parent, page::WindowHandle after) override {
+        if (parent != kView) {
+            return 0;
+        }
+        return after == 0 ? kOverlay : after == kOverlay ? kDocumentWindow : 0;
+    }
+    void pumpEvents() override {
+        if (onEvents) {
+            onEvents();
+        }
+    }
+};
+
+// A click handled while the bind pumps events starts another search: the view now loads that search's
+// page, which the earlier completion must leave alone (no write, nothing appended, nothing requested).
+TEST(SearchCompletionDuringBind, ASearchBegunWhileBindingLeavesTheNewPageUntouched) {
+    auto document = std::make_shared<scrape::testing::FakeDocument>();
+    const Text block = "<div class=\"b-mainpic\"></div>";
+    const std::vector<FakeElement> inside = {
+        {"div", {{"className", Text("b-mainpic")}, {"outerHTML", block}}},
+        anchor("http://portal.test/tv/a.html"),
+        image("http://portal.test/p/a.png")};
+    document->load(inside);
+    document->onWrite(block, inside);
+    LoaderWithEventsDuringBind windows(document);
+    scrape::testing::FakeSite site;
+    Session session({.windows = &windows,
+                     .network = {.fetchPage = [&site](const Text& address,
+                                                      http::CancelToken&) { return site.fetch(address); },
+                                 .downloadPoster =
+                                     [&site](const Text& address) {
+                                         site.fetch(address);
+                                         return ByteBuffer();
+                                     }}});
+    auto sinks = std::make_shared<velmora::testing::RecordingSinks>();
+    session.attach({.episodes = sinks, .poster = sinks});
+
+    session.beginSearch("甲");
+    windows.onEvents = [&session] { session.beginSearch("乙"); };
+    EXPECT_TRUE(session.completeSearch(FakeLoaderWindows::kView));
+    ASSERT_TRUE(session.waitIdle(10s));
+    EXPECT_TRUE(document->writes().empty());
+    EXPECT_TRUE(session.state().g_pageLinks.copy().empty());
+    EXPECT_TRUE(site.fetches().empty());
+    EXPECT_TRUE(sinks->posters().empty());
 }
 
 }  // namespace

@@ -1,16 +1,14 @@
 #include "app/web/DomBridge.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QJsonDocument>
-#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <array>
 #include <atomic>
 #include <utility>
 
+#include "app/web/EventWait.h"
 #include "app/web/WebText.h"
 
 namespace velmora::app {
@@ -297,32 +295,11 @@ bool DomBridge::ping(int timeoutMs) {
 }
 
 bool DomBridge::waitUntil(const std::function<bool()>& done, int timeoutMs, unsigned generation, int pollMs) {
-    // A QEventLoop would not do: when the caller runs inside the delivery of a posted event (a queued
-    // slot, the engine's own notifications), the nested loop never delivers the engine's posted work and
-    // the answer would never come. Sending posted events explicitly does; the timer wakes the wait at
-    // the deadline, and the poll timer for a condition no event announces.
     const QPointer<DomBridge> self(this);
-    QDeadlineTimer deadline(timeoutMs);
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.start(timeoutMs);
-    QTimer poll;
-    if (pollMs > 0) {
-        poll.start(pollMs);
-    }
     ++depth_;
-    // User input is handled too: a click that starts another search abandons this generation, and the
-    // loop ends at once.
-    const auto waiting = [&] {
-        return !self.isNull() && !done() && generation == generation_ && !deadline.hasExpired();
-    };
-    while (waiting()) {
-        QCoreApplication::sendPostedEvents();
-        if (!waiting()) {
-            break;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
+    // A click that starts another search abandons this generation, and the wait ends at once.
+    waitHandlingEvents([&] { return !self.isNull() && !done() && generation == generation_; },
+                       QDeadlineTimer(timeoutMs), pollMs);
     if (!self) {
         return false;
     }

@@ -1,7 +1,6 @@
 #include "app/web/QtWindowSystem.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
+#include "app/web/EventWait.h"
 
 namespace velmora::app {
 
@@ -109,7 +108,7 @@ page::WindowHandle QtWindowSystem::nextChild(page::WindowHandle parent, page::Wi
 }
 
 void QtWindowSystem::pumpEvents() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    handlePendingEvents();
 }
 
 page::ObjectRef QtWindowSystem::requestDocument(page::WindowHandle documentWindow, int timeoutMs) {

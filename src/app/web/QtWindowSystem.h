@@ -38,7 +38,7 @@ public:
     bool className(page::WindowHandle handle, std::string& name) override;
     // Child widgets (not separate top-level windows) from the top of the stacking order down.
     page::WindowHandle nextChild(page::WindowHandle parent, page::WindowHandle after) override;
-    // Handles pending events except user input, so a bind cannot be interrupted by a click.
+    // Handles pending events by the one rule of app/web/EventWait.h, user input included.
     void pumpEvents() override;
     page::ObjectRef requestDocument(page::WindowHandle documentWindow, int timeoutMs) override;
 
