@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include "http/CancellablePerform.h"
 #include "http/CurlGlobal.h"
 #include "http/CurlOptions.h"
 
@@ -56,7 +57,7 @@ std::optional<ByteBuffer> blockingGet(const Text& url, const BlockingGetOptions&
     set(CURLOPT_FAILONERROR, options.failOnErrorStatus ? 1L : 0L);
     set(CURLOPT_WRITEFUNCTION, &onBody);
     set(CURLOPT_WRITEDATA, &sink);
-    if (!set.ok() || curl_easy_perform(easy.get()) != CURLE_OK) {
+    if (!set.ok() || performCancellable(easy.get(), options.cancel) != CURLE_OK) {
         return std::nullopt;
     }
     return std::move(sink.body);

@@ -5,12 +5,14 @@
 
 namespace velmora::http {
 
-ByteBuffer download(const Text& address) {
+ByteBuffer download(const Text& address, CancelToken* cancel) {
     if (!crackUrl(address)) {
         return {};
     }
-    auto body = blockingGet(
-        address, {.timeout = kDownloadTimeout, .maxBytes = kDownloadMaxBytes, .failOnErrorStatus = true});
+    auto body = blockingGet(address, {.timeout = kDownloadTimeout,
+                                      .maxBytes = kDownloadMaxBytes,
+                                      .failOnErrorStatus = true,
+                                      .cancel = cancel});
     return body ? std::move(*body) : ByteBuffer();
 }
 

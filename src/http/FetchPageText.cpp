@@ -12,9 +12,10 @@ Text normalizedPageAddress(const Text& address) {
     return base::startsWithIgnoreCase(address, "http://") ? address : "http://" + address;
 }
 
-Text fetchPageText(const Text& address) {
-    const auto body = blockingGet(normalizedPageAddress(address),
-                                  {.timeout = kFetchPageTimeout, .maxBytes = kMaxPageBytes});
+Text fetchPageText(const Text& address, CancelToken* cancel) {
+    const auto body =
+        blockingGet(normalizedPageAddress(address),
+                    {.timeout = kFetchPageTimeout, .maxBytes = kMaxPageBytes, .cancel = cancel});
     if (!body) {
         return {};
     }

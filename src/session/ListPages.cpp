@@ -5,10 +5,10 @@
 
 namespace velmora::session {
 
-ListPages fetchListPages(const Text& tvSeriesAddress, const Text& animeAddress) {
+ListPages fetchListPages(const Text& tvSeriesAddress, const Text& animeAddress, http::CancelToken* cancel) {
     ListPages pages;
-    pages.tvSeries = text::utf8ToGbk(http::fetchPageText(tvSeriesAddress));
-    pages.anime = text::utf8ToGbk(http::fetchPageText(animeAddress));
+    pages.tvSeries = text::utf8ToGbk(http::fetchPageText(tvSeriesAddress, cancel));
+    pages.anime = text::utf8ToGbk(http::fetchPageText(animeAddress, cancel));
     return pages;
 }
 

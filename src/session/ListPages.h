@@ -2,6 +2,7 @@
 
 // The two list pages that fill the roller menu, read at start-up.
 
+#include "http/CancelToken.h"
 #include "text/Text.h"
 
 namespace velmora::session {
@@ -13,7 +14,8 @@ struct ListPages {
 };
 
 // One bounded fetch after the other on the calling thread, each converted as it arrives. Blocks for
-// as long as the two fetches take; any thread may call it.
-ListPages fetchListPages(const Text& tvSeriesAddress, const Text& animeAddress);
+// as long as the two fetches take; any thread may call it. A cancel through cancel ends both at once.
+ListPages fetchListPages(const Text& tvSeriesAddress, const Text& animeAddress,
+                         http::CancelToken* cancel = nullptr);
 
 }  // namespace velmora::session

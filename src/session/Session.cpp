@@ -22,7 +22,9 @@ Session::Session(SessionOptions options)
         };
     }
     if (!network_.downloadPoster) {
-        network_.downloadPoster = [](const Text& address) { return http::download(address); };
+        network_.downloadPoster = [cancel = cancel_](const Text& address) {
+            return http::download(address, cancel.get());
+        };
     }
     if (options.windows != nullptr) {
         scrape::initAppState(*state_, *options.windows);
@@ -48,7 +50,8 @@ void Session::attach(Sinks sinks) {
 }
 
 ListPages Session::fetchListPages() const {
-    return session::fetchListPages(scrape::tvSeriesListAddress(hosts_), scrape::animeListAddress(hosts_));
+    return session::fetchListPages(scrape::tvSeriesListAddress(hosts_), scrape::animeListAddress(hosts_),
+                                   cancel_.get());
 }
 
 void Session::startRollerMenu(ListPages pages) {
@@ -67,9 +70,9 @@ void Session::startUpInBackground() {
         return;
     }
     state_->g_menuThread = workers_->startWorker(
-        [tvSeries = scrape::tvSeriesListAddress(hosts_),
-         anime = scrape::animeListAddress(hosts_)](const std::shared_ptr<scrape::WorkerContext>& self) {
-            ListPages pages = session::fetchListPages(tvSeries, anime);
+        [tvSeries = scrape::tvSeriesListAddress(hosts_), anime = scrape::animeListAddress(hosts_),
+         cancel = cancel_](const std::shared_ptr<scrape::WorkerContext>& self) {
+            ListPages pages = session::fetchListPages(tvSeries, anime, cancel.get());
             if (self->isShutDown()) {
                 return;
             }

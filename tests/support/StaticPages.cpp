@@ -1,7 +1,5 @@
 #include "support/StaticPages.h"
 
-#include <chrono>
-
 namespace velmora::testing {
 
 StaticPages::StaticPages(std::string defaultType)
@@ -58,11 +56,17 @@ bool StaticPages::requested(const std::string& prefix) const {
     return false;
 }
 
+bool StaticPages::waitForRequest(const std::string& path, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, timeout, [&] { return requests_[path] > 0; });
+}
+
 void StaticPages::serve(const loopback::Request& request, loopback::Connection& connection) {
     loopback::Response response;
     {
         std::unique_lock lock(mutex_);
         ++requests_[request.path];
+        arrived_.notify_all();
         if (request.path != "/favicon.ico") {
             targets_.push_back(request.target);
         }

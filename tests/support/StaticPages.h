@@ -4,6 +4,7 @@
 // path is a 404. It counts the requests for each path and keeps every request target as sent, the
 // browser's own favicon requests left out. A held path is answered only once released.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -32,6 +33,8 @@ public:
     void clearTargets();
     // Whether a request target starting with prefix came.
     bool requested(const std::string& prefix) const;
+    // Waits until a request for path has come, at most timeout; whether one came.
+    bool waitForRequest(const std::string& path, std::chrono::milliseconds timeout);
 
     std::string url(const std::string& path) const { return server_.baseUrl() + path; }
     std::string baseUrl() const { return server_.baseUrl(); }
@@ -49,6 +52,7 @@ private:
     const std::string defaultType_;
     mutable std::mutex mutex_;
     std::condition_variable released_;
+    std::condition_variable arrived_;
     std::map<std::string, Page> pages_;
     std::set<std::string> held_;
     std::map<std::string, int> requests_;
