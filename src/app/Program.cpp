@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLoggingCategory>
 
 #include "app/QtLog.h"
 
@@ -16,6 +17,8 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& st
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     const QApplication application(argc, argv);
     const QtLogBinding log;
+    // Qt WebEngine describes its GL set-up at every start; QT_LOGGING_RULES still turns it back on.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     // The desktop matches the windows to the installed entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.velmora.Velmora"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.velmora.Velmora.svg")));

@@ -2,12 +2,15 @@
 
 #include <limits>
 #include <memory>
+#include <string>
 
 #include <curl/curl.h>
 
+#include "base/Log.h"
 #include "http/CancellablePerform.h"
 #include "http/CurlGlobal.h"
 #include "http/CurlOptions.h"
+#include "text/CodePage.h"
 
 namespace velmora::http {
 
@@ -31,6 +34,12 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* sink) 
     target.body.insert(target.body.end(), reinterpret_cast<const std::uint8_t*>(data),
                        reinterpret_cast<const std::uint8_t*>(data) + length);
     return length;
+}
+
+void logTransfer(base::LogLevel level, const Text& url, const std::string& outcome) {
+    if (base::logEnabled(base::LogArea::Http, level)) {
+        base::logMessage(base::LogArea::Http, level, "GET " + text::gbkToUtf8(url) + ": " + outcome);
+    }
 }
 
 }  // namespace
@@ -57,9 +66,19 @@ std::optional<ByteBuffer> blockingGet(const Text& url, const BlockingGetOptions&
     set(CURLOPT_FAILONERROR, options.failOnErrorStatus ? 1L : 0L);
     set(CURLOPT_WRITEFUNCTION, &onBody);
     set(CURLOPT_WRITEDATA, &sink);
-    if (!set.ok() || performCancellable(easy.get(), options.cancel) != CURLE_OK) {
+    if (!set.ok()) {
+        logTransfer(base::LogLevel::Warning, url, "the transfer could not be set up");
         return std::nullopt;
     }
+    const CURLcode result = performCancellable(easy.get(), options.cancel);
+    if (result != CURLE_OK) {
+        // A cancel is the close, not a fault of the server.
+        const bool cancelled = options.cancel != nullptr && options.cancel->cancelled();
+        logTransfer(cancelled ? base::LogLevel::Debug : base::LogLevel::Warning, url,
+                    std::string("failed: ") + curl_easy_strerror(result));
+        return std::nullopt;
+    }
+    logTransfer(base::LogLevel::Debug, url, std::to_string(sink.body.size()) + " bytes");
     return std::move(sink.body);
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "base/Log.h"
 #include "http/CookieMerge.h"
 #include "http/CrackedUrl.h"
 #include "http/CurlTransport.h"
@@ -13,10 +14,11 @@
 #include "http/RequestError.h"
 #include "http/RequestHeaders.h"
 #include "http/ResponseHead.h"
+#include "text/CodePage.h"
 
 // The platform version of this routine lets the calling thread process its window messages while it
 // reads the response headers and before it closes its handles. Our callers are worker threads without
-// windows (or the UI thread, which Qt keeps alive on its own), so there is nothing to pump here.
+// windows (and velmora-cli's only thread), so there is nothing to pump here.
 
 namespace velmora::http {
 
@@ -38,8 +40,13 @@ int timeoutMilliseconds(std::int32_t seconds) {
         std::min<std::int64_t>(std::int64_t{seconds} * 1000, std::numeric_limits<int>::max()));
 }
 
-// The one place a failure becomes its numbered text.
+// The one place a failure becomes its numbered text, and the one place it is logged.
 void report(const WebRequest& request, RequestError error) {
+    if (base::logEnabled(base::LogArea::Http, base::LogLevel::Warning)) {
+        base::logWarning(base::LogArea::Http, text::gbkToUtf8(Text(errorText(error))) + " " +
+                                                  verbOf(request.method) + " " +
+                                                  text::gbkToUtf8(request.address));
+    }
     if (request.message != nullptr) {
         *request.message = Text(errorText(error));
     }
@@ -134,6 +141,11 @@ Text webRequest(const WebRequest& request, HttpTransport& transport) {
         return {};
     }
     ResponseHead head = parseResponseHead(*rawHeaders);
+    if (base::logEnabled(base::LogArea::Http, base::LogLevel::Debug)) {
+        base::logDebug(base::LogArea::Http, verbOf(request.method) + " " + text::gbkToUtf8(request.address) +
+                                                ": " + text::gbkToUtf8(head.statusText) + ", " +
+                                                std::to_string(body.size()) + " bytes");
+    }
     if (request.message != nullptr) {
         *request.message = std::move(head.statusText);
     }

@@ -2,11 +2,13 @@
 
 #include <utility>
 
+#include "base/Log.h"
 #include "http/Download.h"
 #include "http/WebRequest.h"
 #include "scrape/LoaderCompletion.h"
 #include "scrape/PageWorkers.h"
 #include "scrape/RollerMenuLoader.h"
+#include "text/CodePage.h"
 
 namespace velmora::session {
 
@@ -90,7 +92,12 @@ Search Session::beginSearch(const Text& title) {
     if (workers_) {
         workers_->setCurrentSearch(lastSearch_);
     }
-    return {.id = lastSearch_, .address = scrape::searchAddress(hosts_, title)};
+    Search search{.id = lastSearch_, .address = scrape::searchAddress(hosts_, title)};
+    if (base::logEnabled(base::LogArea::Session, base::LogLevel::Debug)) {
+        base::logDebug(base::LogArea::Session,
+                       "search " + std::to_string(search.id) + ": " + text::gbkToUtf8(search.address));
+    }
+    return search;
 }
 
 bool Session::completeSearch(page::WindowHandle loaderView) {
@@ -107,6 +114,13 @@ bool Session::completeSearch(page::WindowHandle loaderView) {
     // closed the window, meanwhile. Then this page was left part-way and leads nowhere.
     if (lastSearch_ != search || workers_->isShutDown()) {
         return true;
+    }
+    if (base::logEnabled(base::LogArea::Session, base::LogLevel::Debug)) {
+        base::logDebug(base::LogArea::Session,
+                       "search " + std::to_string(search) + " page cut: poster " +
+                           (block.ownPoster ? text::gbkToUtf8(block.posterAddress) : std::string("none")) +
+                           ", title page " +
+                           (block.ownTitle ? text::gbkToUtf8(block.titleAddress) : std::string("none")));
     }
     // The poster download and the chain run off the UI thread, in this order: the poster is handed to
     // its sink before the chain's first row. Only this page's own poster and title page count: a page

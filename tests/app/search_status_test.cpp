@@ -313,6 +313,10 @@ private slots:
     // so instead of telling the user it is still searching.
     void searchPageThatDoesNotLoad() {
         AppHarness app(velmora::app::testing::unreachableHosts());
+        // The log names the page, for a bug report.
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral("^page did not load: http://\\S+/index\\.php\\?kw=x$")));
         app.typeAndSearch(QStringLiteral("x"));
         QTRY_COMPARE_WITH_TIMEOUT(statusText(app), status::searchPageFailed(), kLoadTimeoutMs);
         QCOMPARE(app.episodes()->rowCount(), 0);

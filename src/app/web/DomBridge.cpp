@@ -8,6 +8,7 @@
 #include <atomic>
 #include <utility>
 
+#include "app/QtLog.h"
 #include "app/web/EventWait.h"
 #include "app/web/WebText.h"
 
@@ -204,6 +205,11 @@ std::optional<QString> DomBridge::evaluateText(const char* body, QJsonArray args
         return std::nullopt;  // the document was left meanwhile: whatever came back is not wanted
     }
     if (!call->answered) {
+        if (!stalled_) {
+            qCWarning(logCategory(base::LogArea::Web)).noquote()
+                << "renderer did not answer within" << timeoutMs
+                << "ms:" << (page_ ? page_->url().toString() : QString());
+        }
         stalled_ = true;
         return std::nullopt;
     }

@@ -11,6 +11,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include "app/QtLog.h"
 #include "app/web/DomBridge.h"
 #include "app/web/DomObjects.h"
 #include "app/web/NavigationScript.h"
@@ -129,6 +130,7 @@ void HtmlView::setAddress(const QString& address) {
     completePending_ = false;
     settled_ = false;
     address_ = address;
+    qCDebug(logCategory(base::LogArea::Web)).noquote() << "loading" << address_;
     blankRetries_ = 0;
     // A refused address still replaces the document (and cancels any load in progress), so nothing of
     // the previous address completes under the new one.
@@ -213,6 +215,8 @@ void HtmlView::replaceHungRenderer() {
         (view_ && view_->isVisible())) {
         return;
     }
+    qCWarning(logCategory(base::LogArea::Web)).noquote()
+        << "renderer stopped answering; a new one takes the next page. It held:" << page_->url().toString();
     page_->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
 }
 
@@ -223,6 +227,7 @@ void HtmlView::onLoadFinished(bool ok) {
     }
     loadedOnce_ = true;
     if (!ok && !written_ && !settled_) {
+        qCWarning(logCategory(base::LogArea::Web)).noquote() << "page did not load:" << address_;
         settled_ = true;
         emit loadFailed();
     }
@@ -256,6 +261,7 @@ void HtmlView::deliverPendingComplete() {
     completePending_ = false;
     if (!written_) {
         settled_ = true;
+        qCDebug(logCategory(base::LogArea::Web)).noquote() << "document complete:" << address_;
         emit documentComplete();
     }
 }
