@@ -76,7 +76,8 @@ private:
     PlaybackLineTable lines_;
     MessagePrompt prompt_ = showMessageBox;
 
-    QLineEdit* prefixBox_ = nullptr;       // 编辑框2
+    // 编辑框2 ("edit box 2", a fixed control name): the hidden box that holds the current line's prefix.
+    QLineEdit* prefixBox_ = nullptr;
     QLabel* promptLabel_ = nullptr;        // 透明标签1
     HyperlinkLabel* lineLink_ = nullptr;   // 超级链接框1
     QPushButton* searchButton_ = nullptr;  // 按钮1

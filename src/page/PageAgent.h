@@ -7,6 +7,8 @@ namespace velmora::page {
 
 // Attaches to the document of an embedded HTML view and runs the element queries the scraper uses.
 // Used on the UI thread only. The windows port must outlive the agent.
+// Its window vocabulary (handles, a document window of class "Internet Explorer_Server") is the
+// program's fixed one; over Qt WebEngine, app/web/QtWindowSystem gives widgets those handles and names.
 class PageAgent {
 public:
     explicit PageAgent(WindowSystem& windows);

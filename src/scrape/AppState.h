@@ -15,12 +15,13 @@
 
 namespace velmora::scrape {
 
+// The g_ prefix and the member names are the program's fixed names for these values; none is a global.
 struct AppState {
     // UI thread only: bound to the loader view on every completed search page.
     std::unique_ptr<page::PageAgent> g_pageAgent;
-    // Link targets and image sources of the cut-down search pages, appended on the UI thread; workers
-    // take the last link once, at their start. Only the last entry is ever read, so only the last entry
-    // is kept (see appendEntries).
+    // Link targets and image sources of the cut-down search pages, appended on the UI thread. The
+    // completion hands the last link and image on to the search's worker as parameters; only the last
+    // entry is ever read, so only the last entry is kept (see appendEntries).
     base::Guarded<TextArray> g_pageLinks;
     base::Guarded<TextArray> g_pageImages;
     // The TV-series list page until the first page worker runs, then the page (and then the section)

@@ -1,8 +1,14 @@
 #pragma once
 
-// Where the workers put what they find. Workers run on their own threads and never touch a widget:
-// the app's implementations post each call to the UI thread, in order, and must not block on it (the UI
-// thread may be waiting in the shut-down for the worker that is calling).
+// Where the workers put what they find. The thread contract of every sink, stated here once:
+// - Every call comes from a worker thread (a page worker, the worker that downloads a search's poster,
+//   the roller-menu loader), through WorkerContext, which makes the calls under one lock: they never
+//   overlap, they keep each worker's order, and none comes once WorkerContext::shutDown has returned.
+// - A sink never touches a widget on the calling thread: the app's sinks post each call to the UI thread
+//   in the order it came, and must not block on it (the UI thread may be waiting in the shut-down for
+//   the worker that is calling).
+// - A sink may be destroyed on a worker thread: a worker that outlives the shut-down holds the last
+//   reference to the context that holds the sinks.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,12 +53,11 @@ public:
 };
 
 // The poster box: the downloaded image file, bytes exactly as they came (empty after a failed download).
-// showPoster is called on the UI thread.
 class PosterSink {
 public:
     virtual ~PosterSink() = default;
     virtual void showPoster(const ByteBuffer& image) = 0;
-    // The poster of one search, downloaded on a worker thread: called there, before that search's
+    // The poster of one search, called on the worker thread that downloaded it, before that search's
     // chain starts. A box that shows one search at a time shows it only while the search is current;
     // by default it is shown.
     virtual void showSearchPoster(SearchId /*search*/, const ByteBuffer& image) { showPoster(image); }

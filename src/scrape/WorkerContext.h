@@ -1,8 +1,9 @@
 #pragma once
 
-// Everything a scraping worker touches besides its own locals, bundled and shared: every detached
-// worker holds the context (and through it AppState, the fetch functions and the sinks) until it ends,
-// so nothing it uses can be freed under it. The shut-down cancels transfers, makes the sinks inert and
+// Everything a scraping worker touches besides its own locals, bundled and shared. The threads each part
+// runs on are stated once, in session/Session.h (the session) and scrape/Sinks.h (the sinks). Every
+// detached worker holds the context (and through it AppState, the fetch functions and the sinks) until it
+// ends, so nothing it uses can be freed under it. The shut-down cancels transfers, makes the sinks inert and
 // waits a bounded time for the workers to leave. A worker that outlives that wait may drop the last
 // reference, so the services and sinks must allow being destroyed on a worker thread.
 
@@ -31,10 +32,11 @@ struct FetchedPage {
 };
 
 struct WorkerServices {
-    // A GET of one page. Called from worker threads, several at once. The app binds webRequest with its
-    // shut-down CancelToken.
+    // A GET of one page. Called from worker threads, several at once. The session binds webRequest
+    // with its shut-down CancelToken.
     std::function<FetchedPage(const Text& address)> fetchPage{};
-    // The poster download: the body bytes of one GET. Called on the UI thread.
+    // The poster download: the body bytes of one GET. Called on the worker thread of a completed search
+    // page, under the same token.
     std::function<ByteBuffer(const Text& address)> downloadPoster{};
     // Called once by shutDown: makes blocked fetches return at once (cancel the token).
     std::function<void()> cancelTransfers{};

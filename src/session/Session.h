@@ -10,6 +10,18 @@
 //   shut-down shutDown (UI thread: cancel, silence the sinks, bounded wait), then the destructor
 //             releases AppState
 // Plain C++: the front end supplies the sinks and, for the page agent, the window-system port.
+//
+// Threads, the contract the rest of the code points to:
+//   UI thread (the one that built the session; in the program Qt's): attach, startUp,
+//             startUpInBackground, startRollerMenu, beginSearch, completeSearch, searchPageFailed,
+//             currentSearch, shutDown and the destructor. completeSearch's cut and the page agent run
+//             there, and may handle events.
+//   any thread: fetchListPages, startPageWorkers, waitIdle.
+//   workers:  detached threads, started only through WorkerContext::startWorker and counted there: the
+//             start-up worker (list pages, then the roller-menu loader), and per completed search page
+//             one worker that downloads the poster and then runs the page-worker chain, each link
+//             starting the next on a new thread. They reach the network only through Network, under
+//             the session's cancel token, and hand their results to the sinks (scrape/Sinks.h).
 
 #include <chrono>
 #include <cstdint>
@@ -33,8 +45,8 @@ namespace velmora::session {
 inline constexpr std::chrono::milliseconds kShutDownWait{500};
 
 // The session's way to the network. Left empty, each is the program's own: webRequest with the address
-// alone and the session's token, and the blocking poster download. A tool or a test sets one to watch
-// or replace it; either is called on worker threads or the UI thread as WorkerServices says.
+// alone and the session's token, and the blocking poster download under the same token. A tool or a
+// test sets one to watch or replace it; both are called on worker threads.
 struct Network {
     std::function<scrape::FetchedPage(const Text& address, http::CancelToken& cancel)> fetchPage{};
     std::function<ByteBuffer(const Text& address)> downloadPoster{};
