@@ -314,9 +314,7 @@ private slots:
     void searchPageThatDoesNotLoad() {
         AppHarness app(velmora::app::testing::unreachableHosts());
         // The log names the page, for a bug report.
-        QTest::ignoreMessage(
-            QtWarningMsg,
-            QRegularExpression(QStringLiteral("^page did not load: http://\\S+/index\\.php\\?kw=x$")));
+        QTest::ignoreMessage(QtWarningMsg, "page did not load: http://127.0.0.1:1/index.php?kw=%78");
         app.typeAndSearch(QStringLiteral("x"));
         QTRY_COMPARE_WITH_TIMEOUT(statusText(app), status::searchPageFailed(), kLoadTimeoutMs);
         QCOMPARE(app.episodes()->rowCount(), 0);

@@ -24,7 +24,9 @@ void waitHandlingEvents(const std::function<bool()>& keepWaiting, QDeadlineTimer
     // the deadline, and the poll timer for a condition no event announces.
     QTimer wake;
     wake.setSingleShot(true);
-    wake.start(static_cast<int>(deadline.remainingTime()));
+    if (!deadline.isForever()) {
+        wake.start(static_cast<int>(deadline.remainingTime()));
+    }
     QTimer poll;
     if (pollMs > 0) {
         poll.start(pollMs);
