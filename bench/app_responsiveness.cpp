@@ -2,7 +2,8 @@
 //   (a) process start to the main window painted, beside a plain Qt Widgets window (bench_plain_window)
 //       started in the same run, and process start to both roller-menu groups filled;
 //   (b) the longest UI-thread stall, as the lateness of a 10 ms timer on the UI thread, in four cases:
-//       start-up against a portal that accepts connections and never answers; a search whose poster
+//       start-up against a portal that accepts connections and never answers, beside start-up against
+//       a portal that answers at once (the same figure without the waiting); a search whose poster
 //       takes 4 s; a search whose page holds 50,000 divs; list pages of 1.5 million titles each (over
 //       the program's page limit, so refused) and of 600,000 titles each (the most that fit under it),
 //       both arriving after Qt WebEngine's start so that the figure is theirs alone.
@@ -285,8 +286,9 @@ int runChild(int argc, char** argv) {
         if (mode == "start") {
             ok = pumpUntil([&] { return menuFilled(window, 1); });
             report("menu " + std::to_string(msSinceStart()));
-        } else if (mode == "silent") {
-            // The whole start-up, then a few seconds of a program that waits for its list pages.
+        } else if (mode == "start-up") {
+            // The whole start-up, then a few seconds of a program that waits for its list pages (or has
+            // them already).
             pumpFor(3s);
             report("stall " + std::to_string(probe()->worstMs()));
         } else if (mode == "huge") {
@@ -427,7 +429,11 @@ BENCHMARK(BM_StartToPainted)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 
-void runStallCase(benchmark::State& state, SiteMode siteMode, const char* childMode, int listTitles = 0) {
+// How a case's search or list pages must end for its stall to count.
+enum class Rows { Listed, Refused, NotAsked };
+
+void runStallCase(benchmark::State& state, SiteMode siteMode, const char* childMode, Rows rows,
+                  int listTitles = 0) {
     const Site site(siteMode, listTitles);
     pointProgramAt(site);
     setenv(kChildTitles, std::to_string(listTitles).c_str(), 1);
@@ -449,6 +455,11 @@ void runStallCase(benchmark::State& state, SiteMode siteMode, const char* childM
             state.SkipWithError("the case did not complete");
             break;
         }
+        // A search that broke early stalls little: its figure would look like a good one.
+        if (rows == Rows::Listed && line.ends_with("norows")) {
+            state.SkipWithError("the search or the menu came without its rows");
+            break;
+        }
         withoutRows += line.ends_with("norows") ? 1 : 0;
         state.SetIterationTime(stallMs / 1000);
     }
@@ -459,18 +470,29 @@ void runStallCase(benchmark::State& state, SiteMode siteMode, const char* childM
     }
 }
 
+void BM_StallStartQuickPortal(benchmark::State& state) {
+    runStallCase(state, SiteMode::Quick, "start-up", Rows::NotAsked);
+}
 void BM_StallStartSilentPortal(benchmark::State& state) {
-    runStallCase(state, SiteMode::Silent, "silent");
+    runStallCase(state, SiteMode::Silent, "start-up", Rows::NotAsked);
 }
 void BM_StallSearchSlowPoster(benchmark::State& state) {
-    runStallCase(state, SiteMode::SlowPoster, "search");
+    runStallCase(state, SiteMode::SlowPoster, "search", Rows::Listed);
 }
 void BM_StallSearch50000Divs(benchmark::State& state) {
-    runStallCase(state, SiteMode::BigPage, "search");
+    runStallCase(state, SiteMode::BigPage, "search", Rows::Listed);
 }
+// The 1.5 million titles are over the page limit: refused on purpose, they fill no menu.
 void BM_StallHugeListPages(benchmark::State& state) {
-    runStallCase(state, SiteMode::HugeLists, "huge", static_cast<int>(state.range(0)));
+    const auto titles = static_cast<int>(state.range(0));
+    runStallCase(state, SiteMode::HugeLists, "huge", titles > 600000 ? Rows::Refused : Rows::Listed, titles);
 }
+BENCHMARK(BM_StallStartQuickPortal)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_StallStartSilentPortal)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -55,6 +56,16 @@ const std::string& utf8Page(std::size_t size) {
     return size == kPageBytes ? small : page;
 }
 
+constexpr std::string_view kChineseGbk = "\xD6\xD0\xCE\xC4\xB5\xE7\xCA\xD3\xBE\xE7";  // 中文电视剧
+constexpr std::string_view kChineseUtf8 = "\xE4\xB8\xAD\xE6\x96\x87";                 // 中文
+
+// Checked once before timing, since a failed or undecoded result would be timed like a good one: the
+// text holds the GBK form of the page's Chinese and nothing of its UTF-8 form.
+bool decodedToGbk(const Text& text, std::string_view gbk) {
+    return text.find(gbk) != Text::npos && text.find(kChineseUtf8) == Text::npos &&
+           text.find("\xE7\xAC\xAC") == Text::npos;  // 第 in UTF-8
+}
+
 velmora::loopback::LoopbackServer& server() {
     static velmora::loopback::LoopbackServer instance(
         [](const velmora::loopback::Request& request, velmora::loopback::Connection& connection) {
@@ -67,6 +78,9 @@ velmora::loopback::LoopbackServer& server() {
 
 void WebRequestGbkPage(benchmark::State& state) {
     const Text address = server().baseUrl() + "/gbk";
+    if (velmora::http::webRequest({.address = address}) != gbkPage()) {
+        state.SkipWithError("the page did not come back as sent");
+    }
     for (auto _ : state) {
         Text text = velmora::http::webRequest({.address = address});
         if (text.size() != kPageBytes) {
@@ -83,6 +97,9 @@ BENCHMARK(WebRequestGbkPage)->UseRealTime()->Unit(benchmark::kMicrosecond);
 // The same request with the page declared UTF-8, so that the answer is decoded to GBK as well.
 void WebRequestUtf8Page(benchmark::State& state) {
     const Text address = server().baseUrl() + "/utf8";
+    if (!decodedToGbk(velmora::http::webRequest({.address = address}), kChineseGbk)) {
+        state.SkipWithError("the page was not decoded to GBK");
+    }
     for (auto _ : state) {
         Text text = velmora::http::webRequest({.address = address});
         if (text.empty()) {
@@ -147,6 +164,9 @@ void DecodeUtf8Page(benchmark::State& state) {
     const std::string& page = utf8Page(kDecodeBytes);
     const ByteBuffer body(page.begin(), page.end());
     velmora::http::RegexMatcher matcher;
+    if (!decodedToGbk(velmora::http::decodeResponseText(body, matcher), kChineseGbk)) {
+        state.SkipWithError("the page was not decoded to GBK");
+    }
     for (auto _ : state) {
         Text text = velmora::http::decodeResponseText(body, matcher);
         benchmark::DoNotOptimize(text);
@@ -170,6 +190,11 @@ void DecodeUtf8MarkupPage(benchmark::State& state) {
     page.resize(kDecodeBytes);
     const ByteBuffer body(page.begin(), page.end());
     velmora::http::RegexMatcher matcher;
+    if (!decodedToGbk(velmora::http::decodeResponseText(body, matcher),
+                      "\xB5\xDA"
+                      "1\xBC\xAF")) {  // 第1集
+        state.SkipWithError("the page was not decoded to GBK");
+    }
     for (auto _ : state) {
         Text text = velmora::http::decodeResponseText(body, matcher);
         benchmark::DoNotOptimize(text);
@@ -183,6 +208,9 @@ void DecodeGbkPage(benchmark::State& state) {
     const std::string page = makePage("gbk", "\xD6\xD0\xCE\xC4", kDecodeBytes);
     const ByteBuffer body(page.begin(), page.end());
     velmora::http::RegexMatcher matcher;
+    if (velmora::http::decodeResponseText(body, matcher) != page) {
+        state.SkipWithError("the GBK page was changed");
+    }
     for (auto _ : state) {
         Text text = velmora::http::decodeResponseText(body, matcher);
         benchmark::DoNotOptimize(text);

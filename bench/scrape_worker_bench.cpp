@@ -1,15 +1,18 @@
 // Time from a worker's start to its last row for the 40-episode page of the sample portal, beside the
 // floor: the same page fetched by libcurl alone in the same run (a fresh handle each time, as the
-// worker's request has). Target: the worker within 1.5x of the floor.
+// worker's request has). Target: the worker within 1.5x of the floor. And how long the shut-down takes
+// while a worker waits on a server that never answers (the tests only check that it cancels).
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include "http/WebRequest.h"
+#include "loopback/LoopbackServer.h"
 #include "sample-portal/Catalogue.h"
 #include "sample-portal/Portal.h"
 #include "sample-portal/PortalPages.h"
@@ -28,6 +31,14 @@ velmora::portal::Portal& portal() {
 std::string seriesAddress() {
     const auto* title = velmora::portal::findTitleById("qingshixiang");
     return portal().baseUrl() + velmora::portal::titlePath(*title);
+}
+
+// Checked once before timing, since a failed or undecoded fetch would be timed like a good one: the
+// page (declared UTF-8) comes back in GBK, its title included.
+bool fetchesTheDecodedPage(const std::string& address) {
+    const velmora::Text page = velmora::http::webRequest({.address = address});
+    return page.find("\xC7\xE0\xCA\xAF\xCF\xEF\xB5\xC4\xB4\xBA\xCC\xEC") !=
+           velmora::Text::npos;  // 青石巷的春天
 }
 
 // Notes when the expected number of rows has arrived.
@@ -87,6 +98,9 @@ BENCHMARK(BM_EpisodeWorkerToLastRow)->UseManualTime()->Unit(benchmark::kMicrosec
 // The worker's request alone, to show how the gap to the floor splits between request and parsing.
 void BM_WebRequestFetch(benchmark::State& state) {
     const std::string address = seriesAddress();
+    if (!fetchesTheDecodedPage(address)) {
+        state.SkipWithError("the request did not bring the decoded page");
+    }
     for (auto _ : state) {
         benchmark::DoNotOptimize(velmora::http::webRequest({.address = address}));
     }
@@ -133,6 +147,9 @@ void BM_WorkerBesideFloor(benchmark::State& state) {
     double floorSeconds = 0;
     double requestSeconds = 0;
     double workerSeconds = 0;
+    if (!fetchesTheDecodedPage(address)) {
+        state.SkipWithError("the request did not bring the decoded page");
+    }
     for (auto _ : state) {
         const auto floorStart = Clock::now();
         if (curlFetch(address).empty()) {
@@ -161,6 +178,50 @@ void BM_WorkerBesideFloor(benchmark::State& state) {
     session.shutDown();
 }
 BENCHMARK(BM_WorkerBesideFloor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// From shutDown's call to its return, with a worker inside a request the server holds: the cancellation
+// must end the transfer, since the request's own time-out is 30 s.
+void BM_ShutDownDuringASilentRequest(benchmark::State& state) {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int requests = 0;
+    velmora::loopback::LoopbackServer silent(
+        [&](const velmora::loopback::Request&, velmora::loopback::Connection& connection) {
+            {
+                const std::lock_guard lock(mutex);
+                ++requests;
+            }
+            arrived.notify_all();
+            while (!connection.stopping() && !connection.peerClosed()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    const std::string address = silent.baseUrl() + "/tv/slow.html";
+    for (auto _ : state) {
+        velmora::session::Session session({});
+        session.attach({.episodes = std::make_shared<LastRowClock>()});
+        int before = 0;
+        {
+            const std::lock_guard lock(mutex);
+            before = requests;
+        }
+        session.startPageWorkers(address);
+        {
+            std::unique_lock lock(mutex);
+            if (!arrived.wait_for(lock, std::chrono::seconds(10), [&] { return requests > before; })) {
+                state.SkipWithError("the worker's request did not arrive");
+                break;
+            }
+        }
+        const auto start = Clock::now();
+        if (!session.shutDown(std::chrono::seconds(10))) {
+            state.SkipWithError("the worker did not leave");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_ShutDownDuringASilentRequest)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -205,8 +205,9 @@ BENCHMARK(BM_TextBetweenIgnoringCaseNearMiss)
     ->Arg(100)
     ->Unit(benchmark::kMillisecond);
 
-// The same search with the marker compared at every position, as textBetween once did.
-void BM_TextBetweenIgnoringCaseNearMissByteScan(benchmark::State& state) {
+// Not textBetween: the test reference that compares the marker at every position, as textBetween once
+// did, on the same text, for comparison with the search above.
+void BM_ReferenceCaseFoldedScanNearMiss(benchmark::State& state) {
     const Text text(kNearMissText, 'a');
     const Text marker = nearMissMarker(state, 'A');
     for (auto _ : state) {
@@ -215,7 +216,7 @@ void BM_TextBetweenIgnoringCaseNearMissByteScan(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 // Seconds per call already at 1 KiB, growing with the marker: 100 KiB would take minutes.
-BENCHMARK(BM_TextBetweenIgnoringCaseNearMissByteScan)
+BENCHMARK(BM_ReferenceCaseFoldedScanNearMiss)
     ->ArgName("kib")
     ->Arg(1)
     ->Arg(10)

@@ -1,28 +1,32 @@
 // The roller-menu loader on two list pages of random bytes, optionally first converted from UTF-8 as
 // start-up does: each group receives exactly the titles of its own page, in page order, one line each.
+// The expected titles are cut with the list pages' markers written out here and the PCRE2 reference, so
+// a wrong marker or an extraction fault shows.
 //
 // Input: flags, TV-series page, anime page. Flags: bit 0 convert both pages with utf8ToGbk first.
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
+#include "RegexReference.h"
 #include "scrape/AppState.h"
-#include "scrape/Markers.h"
 #include "scrape/RollerMenuLoader.h"
 #include "scrape/WorkerContext.h"
 #include "support/FuzzCheck.h"
 #include "support/FuzzFields.h"
 #include "support/RecordingSinks.h"
 #include "text/CodePage.h"
-#include "text/TextBetween.h"
 
 namespace {
 
 using velmora::Text;
 using velmora::TextArray;
 using velmora::fuzz::check;
-namespace markers = velmora::scrape::markers;
+// A title of a list page: its "</span>" is followed by a CR.
+constexpr std::string_view kTitleLeft = "<span class=\"s1\">";
+constexpr std::string_view kTitleRight = "</span>\r";
 
 }  // namespace
 
@@ -41,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<velmora::testing::MenuItem> expected;
     TextArray titles;
-    velmora::text::allTextsBetween(tvSeries, markers::kMenuTitleLeft, markers::kMenuTitleRight, titles);
+    velmora::text::reference::regexTextsBetween(tvSeries, kTitleLeft, kTitleRight, titles);
     for (const Text& title : titles) {
         expected.push_back({title, velmora::scrape::kTvSeriesGroup});
     }
-    velmora::text::allTextsBetween(anime, markers::kMenuTitleLeft, markers::kMenuTitleRight, titles);
+    velmora::text::reference::regexTextsBetween(anime, kTitleLeft, kTitleRight, titles);
     for (const Text& title : titles) {
         expected.push_back({title, velmora::scrape::kAnimeGroup});
     }

@@ -14,7 +14,8 @@ QString searching(const QString& title) {
 }
 
 QString found(const QString& title, int rows) {
-    return QStringLiteral("「%1」：找到 %2 集").arg(title).arg(rows);
+    // One arg() call: a title holding "%1" or "%2" is not read as a further place marker.
+    return QStringLiteral("「%1」：找到 %2 集").arg(title, QString::number(rows));
 }
 
 QString nothingFound(const QString& title) {
@@ -33,7 +34,7 @@ QString playing(const QString& label, const QString& line) {
     bool numbered = false;
     const int episode = label.toInt(&numbered);
     if (numbered) {
-        return QStringLiteral("正在用%1播放第 %2 集").arg(line).arg(episode);
+        return QStringLiteral("正在用%1播放第 %2 集").arg(line, QString::number(episode));
     }
     return QStringLiteral("正在用%1播放「%2」").arg(line, label);
 }

@@ -32,6 +32,9 @@ T* named(const QWidget& parent, const char* name) {
 TestPortal::TestPortal() {
     portal::PortalOptions options;
     options.lineZeroTls = portal::makeSelfSignedIdentity();
+    if (options.lineZeroTls) {
+        lineZeroCertificate_ = options.lineZeroTls->certificatePem;
+    }
     portal_ = std::make_unique<portal::Portal>(std::move(options));
     if (!portal_->listening()) {
         qFatal("sample portal did not start");

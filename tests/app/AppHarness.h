@@ -42,9 +42,12 @@ public:
     portal::Portal& portal() { return *portal_; }
     // Every host pointing at this portal and its lines.
     scrape::HostConfig hosts() const;
+    // Line 0's certificate (PEM), made for this portal alone.
+    const std::string& lineZeroCertificate() const { return lineZeroCertificate_; }
 
 private:
     std::unique_ptr<portal::Portal> portal_;
+    std::string lineZeroCertificate_;
 };
 
 // Hosts on which nothing listens: every connection is refused at once.

@@ -3,10 +3,13 @@
 // loader view elsewhere, a search page so big that its walk takes a while, and list pages of 10,000
 // titles. For each, what the user sees.
 
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 
 using namespace std::chrono_literals;
 using velmora::app::DomBridge;
+using velmora::app::HtmlView;
 using velmora::app::testing::AppHarness;
 using velmora::app::testing::kLoadTimeoutMs;
 using velmora::testing::episodePage;
@@ -183,13 +187,24 @@ if (!document.querySelector('.nav')) { setTimeout(function () { location.href = 
         startSite(script);
         site_->set("/other.html", searchPage("", "/other-title.html"));
         site_->set("/other-title.html", episodePage(numberedEntries(5, "other.test")));
+        QWebEnginePage* loader = app_->loader()->page();
+        bool otherLoaded = false;
+        connect(loader, &QWebEnginePage::loadFinished, this, [&](bool ok) {
+            otherLoaded = otherLoaded || (ok && loader->url().path() == QStringLiteral("/other.html"));
+        });
+        QSignalSpy completions(app_->loader(), &HtmlView::documentComplete);
         app_->typeAndSearch(QStringLiteral("x"));
 
         QTRY_COMPARE_WITH_TIMEOUT(app_->episodes()->rowCount(), 3, kLoadTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(site_->requested("/other.html"), kLoadTimeoutMs);
-        // The other page loads in the view; had its completion been handled, its title would be fetched
-        // within moments. Wait for that fetch with a deadline: it must not come.
-        QVERIFY(!QTest::qWaitFor([this] { return site_->requested("/other-title.html"); }, 5000));
+        const int ownCompletions = completions.count();
+        QVERIFY(ownCompletions >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(otherLoaded, kLoadTimeoutMs);
+        // A completion of the other page would be delivered from the event loop right after its load,
+        // before the answer of a round trip to the page asked for now.
+        const auto answered = std::make_shared<bool>(false);
+        loader->runJavaScript(QStringLiteral("1"), [answered](const QVariant&) { *answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(*answered, kLoadTimeoutMs);
+        QCOMPARE(completions.count(), ownCompletions);
         QVERIFY(app_->window().workers()->waitIdle(10s));
         QCOMPARE(app_->labels(), labelsUpTo(3));
         QVERIFY(!site_->requested("/other-title.html"));

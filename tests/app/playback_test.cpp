@@ -7,7 +7,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSslCertificate>
 #include <QTest>
+#include <QWebEngineCertificateError>
+#include <QWebEnginePage>
 
 #include "app/AppHarness.h"
 #include "app/EpisodeList.h"
@@ -48,14 +51,29 @@ private slots:
         QCOMPARE(lineWindows().size(), 0);
     }
 
+    // Line 0's service is reached over HTTPS and asked for the episode. The player trusts the test's
+    // own certificate for line 0 and no other, as the run scripts have Chromium do.
     void doubleClickPlaysThroughLineZero() {
         QCOMPARE(app_->prefixBox()->text(), prefixOf(portal_.hosts(), 0));
         QVERIFY(app_->prefixBox()->text().startsWith(QStringLiteral("https://")));
         QVERIFY(app_->prefixBox()->text().endsWith(QStringLiteral("/webcloud/?v=")));
+        const QSslCertificate lineZero(QByteArray::fromStdString(portal_.lineZeroCertificate()), QSsl::Pem);
+        QVERIFY(!lineZero.isNull());
+        connect(app_->player()->page(), &QWebEnginePage::certificateError, this,
+                [lineZero](QWebEngineCertificateError error) {
+                    const QList<QSslCertificate> chain = error.certificateChain();
+                    if (!chain.isEmpty() && chain.first() == lineZero) {
+                        error.acceptCertificate();
+                    }
+                });
 
+        QCOMPARE(portal_.portal().lineRequestCount(0), 0U);
         app_->doubleClickRow(3);
         QCOMPARE(app_->player()->address(),
                  QUrl(app_->prefixBox()->text() + app_->episodes()->cellText(3, 1)));
+        QTRY_VERIFY_WITH_TIMEOUT(portal_.portal().lineRequestCount(0) >= 1, kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app_->player()->page()->title(), QStringLiteral("主线路 - Velmora示例站"),
+                                  kLoadTimeoutMs);
     }
 
     void singleClickDoesNotPlay() {

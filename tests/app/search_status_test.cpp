@@ -181,17 +181,21 @@ private:
 
 private slots:
     // A main site that takes the list-page requests and never answers: the window is up and answers,
-    // the menu stays empty, and a typed search still lists its rows.
+    // the menu stays empty, and a typed search lists its rows while a list-page request is still held
+    // open (read on the window's thread, the list pages would hold the window until both gave up).
     void startUpAgainstASilentPortal() {
         std::atomic<int> listRequests{0};
+        std::atomic<int> held{0};
         velmora::loopback::LoopbackServer silent(
-            [&listRequests](const velmora::loopback::Request& /*request*/,
-                            velmora::loopback::Connection& connection) {
+            [&listRequests, &held](const velmora::loopback::Request& /*request*/,
+                                   velmora::loopback::Connection& connection) {
                 ++listRequests;
-                // Server side of the test: hold the request until the server stops.
-                while (!connection.stopping()) {
+                ++held;
+                // Server side of the test: hold the request until the program gives up on it.
+                while (!connection.stopping() && !connection.peerClosed()) {
                     std::this_thread::sleep_for(5ms);
                 }
+                --held;
             });
         HeldSite site;
         velmora::scrape::HostConfig hosts = siteHosts(site);
@@ -203,6 +207,7 @@ private slots:
         const CatalogueTitle& title = *episodeTitles().front();
         app.typeAndSearch(nameOf(title));
         QTRY_COMPARE_WITH_TIMEOUT(app.labels(), expectedLabels(title), kLoadTimeoutMs);
+        QCOMPARE(held.load(), 1);
         QCOMPARE(app.menu()->itemCount(0), 0);
         QCOMPARE(app.menu()->itemCount(1), 0);
     }
@@ -232,7 +237,7 @@ private slots:
     // comes, and the rows only after it.
     void slowPosterComesBeforeTheRows() {
         HeldSite site;
-        const CatalogueTitle& title = *episodeTitles().front();
+        const CatalogueTitle& title = *velmora::portal::findTitleById("qingshixiang");
         site.holdPoster(title.id);
         AppHarness app(siteHosts(site));
         bool posterBeforeFirstRow = false;
@@ -246,7 +251,7 @@ private slots:
         QTimer::singleShot(0, this, [&] { answered = true; });
         QTRY_VERIFY(answered);
         QCOMPARE(app.episodes()->rowCount(), 0);
-        QCOMPARE(statusText(app), status::searching(nameOf(title)));
+        QCOMPARE(statusText(app), QStringLiteral("正在搜索「青石巷的春天」…"));
 
         site.releasePosters();
         QTRY_COMPARE_WITH_TIMEOUT(app.labels(), expectedLabels(title), kLoadTimeoutMs);
@@ -258,9 +263,8 @@ private slots:
     // search adds no rows.
     void latePosterOfAnEarlierSearchIsDropped() {
         HeldSite site;
-        const std::vector<const CatalogueTitle*> titles = episodeTitles();
-        const CatalogueTitle& first = *titles.at(0);
-        const CatalogueTitle& second = *titles.at(1);
+        const CatalogueTitle& first = *velmora::portal::findTitleById("qingshixiang");
+        const CatalogueTitle& second = *velmora::portal::findTitleById("yunling");
         site.holdPoster(first.id);
         AppHarness app(siteHosts(site));
 
@@ -274,36 +278,40 @@ private slots:
         settle(app);
         QCOMPARE(app.poster()->picture(), posterOf(second));
         QCOMPARE(app.labels(), expectedLabels(second));
-        QCOMPARE(statusText(app),
-                 status::found(nameOf(second), static_cast<int>(expectedLabels(second).size())));
+        QCOMPARE(statusText(app), QStringLiteral("「云岭守望者」：找到 24 集"));
     }
 
     void statusLineTells() {
         HeldSite site;
-        const CatalogueTitle& title = *episodeTitles().front();
-        const CatalogueTitle& broken = *episodeTitles().back();
+        const CatalogueTitle& title = *velmora::portal::findTitleById("qingshixiang");
+        const CatalogueTitle& broken = *velmora::portal::findTitleById("zhulin");
         site.failTitlePage(broken.id);
         AppHarness app(siteHosts(site));
         QCOMPARE(app.window().findChild<QLabel*>(QStringLiteral("状态栏1"))->geometry().top() >= 664, true);
 
         app.typeAndSearch(nameOf(title));
-        QCOMPARE(statusText(app), status::searching(nameOf(title)));
-        const int rows = static_cast<int>(expectedLabels(title).size());
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), status::found(nameOf(title), rows), kLoadTimeoutMs);
-        QCOMPARE(app.episodes()->rowCount(), rows);
+        QCOMPARE(statusText(app), QStringLiteral("正在搜索「青石巷的春天」…"));
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("「青石巷的春天」：找到 40 集"),
+                                  kLoadTimeoutMs);
+        QCOMPARE(app.episodes()->rowCount(), 40);
+        QTRY_VERIFY_WITH_TIMEOUT(app.poster()->hasPicture(), kLoadTimeoutMs);
 
         app.doubleClickRow(0);
-        QCOMPARE(statusText(app), status::playing(app.labels().at(0), QStringLiteral("主线路")));
         QCOMPARE(statusText(app), QStringLiteral("正在用主线路播放第 1 集"));
 
-        const QString unknown = QStringLiteral("没有这部片");
-        app.typeAndSearch(unknown);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), status::nothingFound(unknown), kLoadTimeoutMs);
+        // A search page without a poster block: nothing is listed, and neither the previous title's
+        // rows nor its poster stay.
+        app.typeAndSearch(QStringLiteral("没有这部片"));
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("没有找到「没有这部片」"), kLoadTimeoutMs);
+        settle(app);
+        QCOMPARE(app.episodes()->rowCount(), 0);
+        QVERIFY(!app.poster()->hasPicture());
 
         // Every request for the title page fails: the numbered failure text of the last one is shown.
+        const QString portalFailed = QStringLiteral("网站没有响应：");
         app.typeAndSearch(nameOf(broken));
-        QTRY_VERIFY_WITH_TIMEOUT(statusText(app).startsWith(status::portalFailed(QString())), kLoadTimeoutMs);
-        const QString failure = statusText(app).mid(status::portalFailed(QString()).size());
+        QTRY_VERIFY_WITH_TIMEOUT(statusText(app).startsWith(portalFailed), kLoadTimeoutMs);
+        const QString failure = statusText(app).mid(portalFailed.size());
         QVERIFY2(QRegularExpression(QStringLiteral("^7\\d\\d \\S")).match(failure).hasMatch(),
                  qPrintable(failure));
         QCOMPARE(app.episodes()->rowCount(), 0);
@@ -316,8 +324,27 @@ private slots:
         // The log names the page, for a bug report.
         QTest::ignoreMessage(QtWarningMsg, "page did not load: http://127.0.0.1:1/index.php?kw=%78");
         app.typeAndSearch(QStringLiteral("x"));
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), status::searchPageFailed(), kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("网站没有响应：搜索页面打不开"),
+                                  kLoadTimeoutMs);
         QCOMPARE(app.episodes()->rowCount(), 0);
+    }
+
+    // A title may hold what looks like a place marker of the text; it is shown as typed.
+    void foundTextNamesTheTitleAndCount_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain title") << "青石巷的春天" << 40 << "「青石巷的春天」：找到 40 集";
+        QTest::newRow("title holding %2") << "第%2季" << 5 << "「第%2季」：找到 5 集";
+        QTest::newRow("title holding %1 and %2") << "%1与%2" << 12 << "「%1与%2」：找到 12 集";
+        QTest::newRow("title holding %L1 and %99") << "%L1 %99" << 3 << "「%L1 %99」：找到 3 集";
+    }
+
+    void foundTextNamesTheTitleAndCount() {
+        QFETCH(QString, title);
+        QFETCH(int, rows);
+        QFETCH(QString, expected);
+        QCOMPARE(status::found(title, rows), expected);
     }
 
     void playingTextNamesTheRowAndLine_data() {

@@ -118,6 +118,21 @@ WindowLook lookOf(AppHarness& app) {
     return look;
 }
 
+// A page of the program's kind that keeps every confirm() question it answered, with the answer.
+template <typename Page>
+class AnswerRecordingPage : public Page {
+public:
+    using Page::Page;
+    QStringList answered;
+
+protected:
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override {
+        const bool answer = Page::javaScriptConfirm(securityOrigin, msg);
+        answered.append(msg + (answer ? QStringLiteral(" -> leave") : QStringLiteral(" -> stay")));
+        return answer;
+    }
+};
+
 // How fullscreen is left.
 enum class Leave { Escape, PageExit, Navigation, WindowClosed };
 
@@ -284,17 +299,20 @@ private slots:
     // window takes input and closes at once.
     void dialogsInALoop_data() {
         QTest::addColumn<QString>("script");
-        QTest::newRow("alert on a timer") << "setInterval(function () { alert('again'); }, 0);";
-        QTest::newRow("confirm on a timer") << "setInterval(function () { confirm('again?'); }, 0);";
-        QTest::newRow("prompt on a timer") << "setInterval(function () { prompt('again?', 'x'); }, 0);";
+        // Each script counts its attempts in window.attempts.
+        QTest::newRow("alert on a timer") << "setInterval(function () { attempts++; alert('again'); }, 0);";
+        QTest::newRow("confirm on a timer")
+            << "setInterval(function () { attempts++; confirm('again?'); }, 0);";
+        QTest::newRow("prompt on a timer")
+            << "setInterval(function () { attempts++; prompt('again?', 'x'); }, 0);";
         QTest::newRow("alerts in one loop")
-            << "for (var i = 0; i < 500; i++) alert('again ' + i); document.title = 'done';";
+            << "for (var i = 0; i < 500; i++) { attempts++; alert('again ' + i); } document.title = 'done';";
     }
 
     void dialogsInALoop() {
         QFETCH(QString, script);
-        pages_.set("/dialogs.html",
-                   "<html><body><script>" + script.toStdString() + "</script></body></html>");
+        pages_.set("/dialogs.html", "<html><body><script>var attempts = 0;" + script.toStdString() +
+                                        "</script></body></html>");
         pages_.set("/one-alert.html", "<html><body><script>alert('once');</script></body></html>");
         auto app = std::make_unique<AppHarness>(portal_.hosts());
         auto* page = qobject_cast<PlayerPage*>(app->player()->page());
@@ -312,7 +330,13 @@ private slots:
         QCOMPARE(app->keywordBox()->text(), QStringLiteral("abc"));
         QTest::mouseClick(app->searchButton(), Qt::LeftButton);
         QVERIFY(app->loader()->addressText().endsWith(QStringLiteral("kw=%61%62%63")));
-        QTest::qWait(300);  // let the page raise more; none may show
+        // The page tries many more (on a timer, which the engine runs at most every 4 ms, over half a
+        // second; the loop, all of its 500); none may show.
+        const int tried = evaluate(page, QStringLiteral("attempts")).toInt();
+        QVERIFY(tried >= DialogAllowance::kBurst);
+        const QString triedMore =
+            QStringLiteral("attempts >= %1 || document.title == 'done'").arg(tried + 150);
+        QTRY_VERIFY_WITH_TIMEOUT(evaluate(page, triedMore).toBool(), kLoadTimeoutMs);
         QCOMPARE(shown.count(), DialogAllowance::kBurst);
 
         // The next document has the right again.
@@ -327,8 +351,16 @@ private slots:
         app.reset();
     }
 
-    // A leave-page handler never keeps the user's next episode from loading.
+    // A leave-page handler never keeps the user's next episode (or the next search) from loading: the
+    // engine asks once, and the page answers "leave".
+    void leavePageQuestionLetsTheNextAddressLoad_data() {
+        QTest::addColumn<bool>("player");
+        QTest::newRow("player page") << true;
+        QTest::newRow("loader page") << false;
+    }
+
     void leavePageQuestionLetsTheNextAddressLoad() {
+        QFETCH(bool, player);
         pages_.set(
             "/sticky.html",
             "<html><body style='margin:0'><div style='width:100vw;height:100vh'></div><script>"
@@ -339,18 +371,36 @@ private slots:
         QtWindowSystem windows;
         QWidget top;
         top.resize(400, 300);
-        auto* view = new HtmlView(windows, &top, [](QObject* owner) { return new PlayerPage(owner); });
-        auto* page = static_cast<PlayerPage*>(view->page());
+        QStringList* answered = nullptr;
+        auto* view = new HtmlView(windows, &top, [&](QObject* owner) -> QWebEnginePage* {
+            if (player) {
+                auto* page = new AnswerRecordingPage<PlayerPage>(owner);
+                answered = &page->answered;
+                return page;
+            }
+            auto* page = new AnswerRecordingPage<LoaderPage>(owner);
+            answered = &page->answered;
+            return page;
+        });
+        QWebEnginePage* page = view->page();
         view->setGeometry(top.rect());
         top.show();
-        QSignalSpy shown(page, &PlayerPage::dialogShown);
+        std::optional<QSignalSpy> shown;
+        if (auto* playerPage = qobject_cast<PlayerPage*>(page)) {
+            shown.emplace(playerPage, &PlayerPage::dialogShown);
+        }
         view->setAddress(QString::fromStdString(pages_.url("/sticky.html")));
         QVERIFY(loaded(page, "/sticky.html"));
         // The question is only asked of a page the user has interacted with.
         QVERIFY(clickUntil(page, [&] { return page->title() == QStringLiteral("clicked"); }));
         view->setAddress(QString::fromStdString(pages_.url("/other.html")));
         QVERIFY(loaded(page, "/other.html"));
-        QCOMPARE(shown.count(), 0);
+        QCOMPARE(*answered,
+                 QStringList{QStringLiteral("Are you sure you want to leave this page? Changes that you made "
+                                            "may not be saved. -> leave")});
+        if (shown) {
+            QCOMPARE(shown->count(), 0);
+        }
     }
 
     // A link the user clicks that targets a new window opens in the player itself; nothing else opens.

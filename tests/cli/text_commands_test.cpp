@@ -55,11 +55,26 @@ TEST(CliEncode, BadLineIsNamed) {
     EXPECT_NE(r.err.find("line 2 of standard input is not valid UTF-8"), std::string::npos) << r.err;
 }
 
-// A character GBK lacks cannot reach the core unchanged: the user is told, and the job still runs.
+// A character GBK lacks cannot reach the core unchanged: the user is told, and the job still runs
+// with the character replaced by "?" and the rest of the text as it was.
 TEST(CliEncode, CharacterWithoutGbkFormIsReportedNotHidden) {
-    const CliResult r = runCli({"encode", "\xF0\x9F\x98\x80"});  // an emoji
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.err.find("warning: TEXT has characters that GBK cannot hold"), std::string::npos) << r.err;
+    const EncodeCase cases[] = {
+        {"an emoji alone", {"encode", "\xF0\x9F\x98\x80"}, "%3F\n"},
+        {"an emoji between letters",
+         {"encode",
+          "a\xF0\x9F\x98\x80"
+          "b"},
+         "%61%3F%62\n"},
+        {"an emoji beside Chinese", {"encode", "--keep-unreserved", "\xF0\x9F\x98\x80中"}, "%3F%E4%B8%AD\n"},
+    };
+    for (const EncodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult r = runCli(c.args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_NE(r.err.find("warning: TEXT has characters that GBK cannot hold"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, c.expected);
+    }
 }
 
 struct BetweenCase {

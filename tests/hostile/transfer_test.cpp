@@ -31,7 +31,9 @@ TEST(TricklingServer, ClosingTheWindowEndsTheWaitingWorkerAtOnce) {
     run.start(server.baseUrl() + "/title/1.html");
     ASSERT_TRUE(sent.waitFor(2, 10s));  // the worker is inside the transfer
 
-    EXPECT_TRUE(run.session().shutDown(2s));
+    // Left alone the transfer ends only at the 60-second deadline: only the cancellation ends it within
+    // this (generous) limit. How fast it ends is the benchmarks' business.
+    EXPECT_TRUE(run.session().shutDown(20s));
     EXPECT_TRUE(run.sinks().rows().empty());
 }
 

@@ -72,7 +72,8 @@ TEST(RemoveDuplicateItems, KeepsTheFirstOfEachPieceInOrder) {
 }
 
 // The merge as first written, comparing every item with every other: the model the hashed lookups must
-// match on every input.
+// match on every input. It splits, names and looks up items by itself, so that a fault in the code's own
+// helpers shows here too.
 TextArray splitAll(const Text& text, const Text& separator) {
     TextArray pieces;
     for (std::size_t start = 0; !text.empty();) {
@@ -86,13 +87,41 @@ TextArray splitAll(const Text& text, const Text& separator) {
     return pieces;
 }
 
+// The part before the first '=', without the spaces around it.
+Text modelName(const Text& item) {
+    Text name = item.substr(0, item.find('='));
+    const std::size_t first = name.find_first_not_of(' ');
+    if (first == Text::npos) {
+        return {};
+    }
+    return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
+bool modelHasName(const TextArray& items, const Text& name) {
+    for (const Text& item : items) {
+        if (modelName(item) == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool modelHasItem(const TextArray& items, const Text& piece) {
+    for (const Text& item : items) {
+        if (item == piece) {
+            return true;
+        }
+    }
+    return false;
+}
+
 Text modelRemoveDuplicates(const Text& text, const Text& separator) {
     if (separator.empty()) {
         return text;
     }
     TextArray kept;
     for (const Text& piece : splitAll(text, separator)) {
-        if (indexOfItem(kept, piece) == -1) {
+        if (!modelHasItem(kept, piece)) {
             kept.push_back(piece);
         }
     }
@@ -108,7 +137,7 @@ Text modelMerge(Text cookies, Text received) {
     std::erase(received, ' ');
     TextArray items = splitAll(received, ";");
     for (const Text& item : splitAll(cookies, ";")) {
-        if (!containsCookieName(items, cookieName(item))) {
+        if (!modelHasName(items, modelName(item))) {
             items.push_back(item);
         }
     }

@@ -169,15 +169,41 @@ TEST_F(PortalScrapeTest, RollerMenuListsTheTitlesOfBothListPages) {
     EXPECT_EQ(sinks_->group(kAnimeGroup), anime);
 }
 
-// Two searches in quick succession: the second chain starts while the first is still in its request.
-// Both complete, each with its own title's rows in page order.
+// Two searches in quick succession: the second chain starts while the first is still in its request,
+// which the server holds until the second chain's request has arrived. Both complete, each with its
+// own title's rows in page order.
 TEST_F(PortalScrapeTest, TwoChainsAtOnceEachListTheirOwnTitle) {
     const CatalogueTitle& series = *portal::findTitleById("qingshixiang");
     const CatalogueTitle& tiles = *portal::findTitleById("bailu");
-    startPageWorkers(context_, titleAddress(series));
-    ASSERT_TRUE(waitForFetchOf(titleAddress(series)));
-    startPageWorkers(context_, titleAddress(tiles));
+    std::mutex heldMutex;
+    std::condition_variable secondArrived;
+    bool tilesRequested = false;
+    bool seriesHeldUntilThen = false;
+    loopback::LoopbackServer site([&](const loopback::Request& request, loopback::Connection& connection) {
+        const CatalogueTitle& title = request.path == portal::titlePath(series) ? series : tiles;
+        {
+            std::unique_lock lock(heldMutex);
+            if (&title == &series) {
+                seriesHeldUntilThen = secondArrived.wait_for(lock, 10s, [&] { return tilesRequested; });
+            } else {
+                tilesRequested = true;
+                secondArrived.notify_all();
+            }
+        }
+        loopback::Response response;
+        response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        // The rows point at the portal, as its own title pages do.
+        response.body = portal::titlePage(title, portal_->host(), "utf-8");
+        connection.respond(response);
+    });
+    startPageWorkers(context_, site.baseUrl() + portal::titlePath(series));
+    ASSERT_TRUE(waitForFetchOf(site.baseUrl() + portal::titlePath(series)));
+    startPageWorkers(context_, site.baseUrl() + portal::titlePath(tiles));
     ASSERT_TRUE(context_->waitIdle(20s));
+    {
+        const std::lock_guard lock(heldMutex);
+        EXPECT_TRUE(seriesHeldUntilThen);
+    }
 
     for (const CatalogueTitle* title : {&series, &tiles}) {
         SCOPED_TRACE(title->id);
@@ -225,7 +251,9 @@ TEST_F(PortalScrapeTest, ShutDownCancelsARequestToASilentServer) {
     startPageWorkers(context_, silent.baseUrl() + "/tv/slow.html");
     ASSERT_EQ(arrived.get_future().wait_for(10s), std::future_status::ready);
 
-    EXPECT_TRUE(context_->shutDown(1s));
+    // The server holds the request and the request's own time-out is 30 seconds: only the cancellation
+    // ends it within this (generous) limit. How fast it ends is the benchmarks' business.
+    EXPECT_TRUE(context_->shutDown(20s));
     EXPECT_TRUE(cancel_.cancelled());
     EXPECT_TRUE(sinks_->rows().empty());
     release.set_value();

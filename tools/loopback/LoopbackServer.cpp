@@ -152,6 +152,10 @@ public:
     }
 
     bool stopping() const override { return stopping_.load(); }
+    bool peerClosed() const override {
+        char byte = 0;
+        return ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    }
     bool closeAfterHandler() const { return usedRaw_; }
     bool wasReset() const { return reset_; }
 

@@ -51,6 +51,9 @@ public:
     virtual void reset() = 0;
     // True once the server is stopping: long-running handlers (trickle, hang) must return.
     virtual bool stopping() const = 0;
+    // True once the client has closed its side (nothing unread before the close): a handler holding a
+    // request can tell that the client gave up on it.
+    virtual bool peerClosed() const = 0;
 };
 
 using Handler = std::function<void(const Request&, Connection&)>;
