@@ -58,11 +58,18 @@ bool StaticPages::requested(const std::string& prefix) const {
     return false;
 }
 
+loopback::Request StaticPages::lastRequest(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    const auto it = lastRequests_.find(path);
+    return it == lastRequests_.end() ? loopback::Request{} : it->second;
+}
+
 void StaticPages::serve(const loopback::Request& request, loopback::Connection& connection) {
     loopback::Response response;
     {
         std::unique_lock lock(mutex_);
         ++requests_[request.path];
+        lastRequests_[request.path] = request;
         if (request.path != "/favicon.ico") {
             targets_.push_back(request.target);
         }
