@@ -37,8 +37,8 @@ PlayerPage::PlayerPage(QObject* parent, Now now)
     // The engine's pop-up blocker: a window.open() no user action caused gets null, as in a browser.
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     connect(this, &QWebEnginePage::newWindowRequested, this, &PlayerPage::onNewWindowRequested);
-    // The address changes before a navigation the program starts commits, and not again when it does:
-    // a finished load is checked too.
+    // The address of a navigation the program starts may change before its document commits: a
+    // finished load is checked too.
     connect(this, &QWebEnginePage::urlChanged, this, &PlayerPage::checkDocument);
     connect(this, &QWebEnginePage::loadFinished, this, &PlayerPage::checkDocument);
     // The engine drops the questions a renderer that ended had not answered.
