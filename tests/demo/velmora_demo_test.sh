@@ -11,12 +11,15 @@ demo=$(readlink -f "$1")
 work=$(mktemp -d)
 cleanup() {
   local pid
-  for pid in $(cat "$work"/notes/*.pid 2>/dev/null); do
-    kill -KILL "$pid" 2>/dev/null || true
-  done
-  for pid in ${keep_pids:-} ${demo_pid:-}; do
-    kill -KILL -- -"$pid" 2>/dev/null || true  # a job's whole group
-  done
+  {
+    for pid in $(cat "$work"/notes/*.pid 2>/dev/null); do
+      kill -KILL "$pid" || true
+    done
+    for pid in ${keep_pids:-} ${demo_pid:-}; do
+      kill -KILL -- -"$pid" || true  # a job's whole group
+    done
+    wait || true  # quietly: the shell would report each killed job
+  } 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -91,8 +94,10 @@ done
 
 # A killed demo takes the portal and the program along; its folder stays until the next demo starts.
 start_demo
-kill -KILL "$demo_pid"
-wait "$demo_pid" || true
+{
+  kill -KILL "$demo_pid"
+  wait "$demo_pid"
+} 2>/dev/null || true
 demo_pid=""
 within_10s "gone $portal && gone $program" || fail "SIGKILL: the portal or the program outlived the demo"
 left=$(ls -A "$TMPDIR")
@@ -105,6 +110,7 @@ bash -c 'sleep 600; :' velmora-demo &
 keep_pids="$!"
 sleep 600 &
 keep_pids="$keep_pids $!"
+disown -a  # ended by the clean-up, without the shell reporting them
 mkdir "$TMPDIR/velmora-demo.running" "$TMPDIR/velmora-demo.reused" "$TMPDIR/velmora-demo.starting"
 read -r running reused <<<"$keep_pids"
 echo "$running" >"$TMPDIR/velmora-demo.running/pid"
