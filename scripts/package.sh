@@ -5,7 +5,8 @@
 # - the unpacked files run: velmora-cli --help, the man page, the desktop entry and the metadata, and
 #   velmora-demo from the unpacked tree: the sample portal answers on loopback and the program starts
 #   offscreen, stays up with Chromium's helper running, and goes away with the portal and the demo's
-#   temporary files when it is stopped.
+#   temporary files when it is stopped; and the packaged wrapper's handling of signals, of its own
+#   SIGKILL and of what an earlier demo left (tests/demo/velmora_demo_test.sh).
 #   scripts/package.sh             build and check
 #   scripts/package.sh --install   also `apt install` the package, run the installed programs, `apt
 #                                  remove` it and check that none of its files is left (changes the
@@ -148,6 +149,8 @@ check_demo() {
 }
 
 check_demo "$root/usr/bin"
+# The packaged wrapper's own processes: signals, a killed demo and what it left.
+tests/demo/velmora_demo_test.sh "$root/usr/bin/velmora-demo"
 
 # --- install and remove (on request) -----------------------------------------------------------------
 if [ "${1:-}" = --install ]; then

@@ -94,7 +94,13 @@ void MainWindow::createControls(QtWindowSystem& windows) {
     keywordBox_->setObjectName(QStringLiteral("编辑框1"));
     keywordBox_->setGeometry(304, 8, 176, 18);
 
-    player_ = new HtmlView(windows, this, [](QObject* owner) { return new PlayerPage(owner); });
+    player_ = new HtmlView(windows, this, [this](QObject* owner) {
+        auto* page = new PlayerPage(owner);
+        connect(page, &PlayerPage::addressRefused, this, [this](const QUrl& address) {
+            statusLine_->setStatus(status::addressRefused(address.scheme()));
+        });
+        return page;
+    });
     player_->setObjectName(QStringLiteral("超文本浏览框2"));
     player_->setGeometry(200, 32, 656, 632);
 

@@ -39,6 +39,10 @@ QString playing(const QString& label, const QString& line) {
     return QStringLiteral("正在用%1播放「%2」").arg(line, label);
 }
 
+QString addressRefused(const QString& scheme) {
+    return QStringLiteral("已拒绝播放页面打开「%1:」地址").arg(scheme.left(32));
+}
+
 }  // namespace status
 
 }  // namespace velmora::app

@@ -31,6 +31,8 @@ QString portalFailed(const QString& failure);
 QString searchPageFailed();
 // 正在用主线路2播放第 3 集 for a numbered episode; 正在用主线路2播放「label」 for any other row.
 QString playing(const QString& label, const QString& line);
+// 已拒绝播放页面打开「data:」地址 (a page asked for a new window at an address that is not a web address)
+QString addressRefused(const QString& scheme);
 
 }  // namespace status
 

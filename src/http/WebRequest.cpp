@@ -77,6 +77,9 @@ Text webRequest(const WebRequest& request, HttpTransport& transport) {
     if (request.error != nullptr) {
         *request.error = RequestError::none;
     }
+    if (request.bodyCut != nullptr) {
+        *request.bodyCut = false;
+    }
     if (!transport.available()) {
         return fail(request, RequestError::platform);
     }
@@ -134,6 +137,9 @@ Text webRequest(const WebRequest& request, HttpTransport& transport) {
         }
         // Not the end: what came is used like a whole body, and the status text below replaces this.
         report(request, RequestError::read);
+        if (request.bodyCut != nullptr) {
+            *request.bodyCut = true;
+        }
     }
 
     const auto rawHeaders = exchange->rawHeaders();

@@ -39,6 +39,9 @@ struct WebRequest {
     Text* location = nullptr;             // the response's Location value, when it has one
     Text* message = nullptr;              // failure text ("7xx ...") or "code reason" of the response
     ByteBuffer* responseBytes = nullptr;  // the body exactly as received
+    // Set to whether the body broke off in transfer (a reset, a time-out, the overall deadline), in which
+    // case the result is what came before it. webRequest still counts such an answer as one.
+    bool* bodyCut = nullptr;
     // The failure whose text message holds, or RequestError::none: callers test this, never the text.
     RequestError* error = nullptr;
     // Bounds beyond the platform's parameters. The whole request, however the server paces it (zero or

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,11 @@ private:
             while (!released_ && !connection.stopping()) {
                 released_cv_.wait_for(lock, std::chrono::milliseconds(50));
             }
+            return;
+        } else if (request.path == "/cut") {
+            // Three bytes of the ten announced, then a reset.
+            connection.send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
+            connection.reset();
             return;
         } else if (request.path == "/trickle") {
             // A header block, then one byte of a long body every 100 ms: never silent for a whole
@@ -163,8 +169,8 @@ TEST_F(CliFetch, TimeoutEndsAHangingRequest) {
 
 // --max-time bounds the whole request, however long each step may last; with only the step time-out
 // either server below would outlast runCli's deadline. One that never answers fails as unanswered (712).
-// One that trickles a body is cut off there, and like any body cut off in transfer it counts as far as
-// it came.
+// One that trickles a body is cut off there: what came is written, and the exit status and 713 say that
+// it is not the whole body.
 TEST_F(CliFetch, MaxTimeEndsARequestThatNeverFinishes) {
     const CliResult hang = runCli({"fetch", url("/hang"), "--timeout", "86400", "--max-time", "1"});
     EXPECT_FALSE(hang.timedOut);
@@ -174,10 +180,29 @@ TEST_F(CliFetch, MaxTimeEndsARequestThatNeverFinishes) {
 
     const CliResult trickle = runCli({"fetch", url("/trickle"), "--timeout", "86400", "--max-time", "1"});
     EXPECT_FALSE(trickle.timedOut);
-    EXPECT_EQ(trickle.exitCode, 0) << trickle.err;
-    EXPECT_EQ(trickle.err, "200 OK\n");
+    EXPECT_EQ(trickle.exitCode, 3) << trickle.err;
+    EXPECT_TRUE(
+        trickle.err.starts_with("200 OK\nvelmora-cli fetch: 713 读取数据失败! (the body was cut off after "))
+        << trickle.err;
+    EXPECT_TRUE(trickle.err.ends_with(" bytes)\n")) << trickle.err;
     EXPECT_LT(trickle.out.size(), 1000000U);
     EXPECT_EQ(trickle.out.find_first_not_of('x'), std::string::npos) << trickle.out;
+}
+
+// Any body that breaks off is reported the same way, with what came written as it came.
+TEST_F(CliFetch, BodyCutOffExitsThreeWithWhatCame) {
+    for (const char* raw : {"", "--raw"}) {
+        SCOPED_TRACE(raw);
+        std::vector<std::string> args = {"fetch", url("/cut")};
+        if (*raw != '\0') {
+            args.emplace_back(raw);
+        }
+        const CliResult r = runCli(args);
+        EXPECT_EQ(r.exitCode, 3);
+        EXPECT_EQ(r.err,
+                  "200 OK\nvelmora-cli fetch: 713 读取数据失败! (the body was cut off after 3 bytes)\n");
+        EXPECT_EQ(r.out, "abc");
+    }
 }
 
 // Arguments arrive in UTF-8 and leave as GBK, as the core sends everything.

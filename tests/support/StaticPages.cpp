@@ -61,12 +61,19 @@ bool StaticPages::waitForRequest(const std::string& path, std::chrono::milliseco
     return arrived_.wait_for(lock, timeout, [&] { return requests_[path] > 0; });
 }
 
+loopback::Request StaticPages::lastRequest(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    const auto it = lastRequests_.find(path);
+    return it == lastRequests_.end() ? loopback::Request{} : it->second;
+}
+
 void StaticPages::serve(const loopback::Request& request, loopback::Connection& connection) {
     loopback::Response response;
     {
         std::unique_lock lock(mutex_);
         ++requests_[request.path];
         arrived_.notify_all();
+        lastRequests_[request.path] = request;
         if (request.path != "/favicon.ico") {
             targets_.push_back(request.target);
         }

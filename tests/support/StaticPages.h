@@ -2,7 +2,8 @@
 
 // A loopback server of fixed pages by path (the query is ignored), changeable while it runs; any other
 // path is a 404. It counts the requests for each path and keeps every request target as sent, the
-// browser's own favicon requests left out. A held path is answered only once released.
+// browser's own favicon requests left out, and the last request for each path. A held path is
+// answered only once released.
 
 #include <chrono>
 #include <condition_variable>
@@ -35,6 +36,8 @@ public:
     bool requested(const std::string& prefix) const;
     // Waits until a request for path has come, at most timeout; whether one came.
     bool waitForRequest(const std::string& path, std::chrono::milliseconds timeout);
+    // The last request for path as it came (method, headers, body); an empty method when none came.
+    loopback::Request lastRequest(const std::string& path) const;
 
     std::string url(const std::string& path) const { return server_.baseUrl() + path; }
     std::string baseUrl() const { return server_.baseUrl(); }
@@ -57,6 +60,7 @@ private:
     std::set<std::string> held_;
     std::map<std::string, int> requests_;
     std::vector<std::string> targets_;
+    std::map<std::string, loopback::Request> lastRequests_;
     loopback::LoopbackServer server_;  // last: stops before the pages it serves go away
 };
 

@@ -36,12 +36,16 @@ void Console::noteText(const Text& gbk) {
 }
 
 int Console::fail(std::string_view message) {
+    return fail(message, kExitFailure);
+}
+
+int Console::fail(std::string_view message, int exitCode) {
     std::string line(kProgramName);
     if (!command_.empty()) {
         line += " " + command_;
     }
     note(line + ": " + std::string(message));
-    return kExitFailure;
+    return exitCode;
 }
 
 int Console::usageError(const CommandSpec& spec, std::string_view message) {

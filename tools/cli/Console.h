@@ -32,8 +32,9 @@ public:
     void note(std::string_view line);
     void noteText(const Text& gbk);
 
-    // "velmora-cli CMD: message" on stderr; returns kExitFailure.
+    // "velmora-cli CMD: message" on stderr; returns kExitFailure, or the given exit code.
     int fail(std::string_view message);
+    int fail(std::string_view message, int exitCode);
     // The message and the usage line on stderr; returns kExitUsage.
     int usageError(const CommandSpec& spec, std::string_view message);
 

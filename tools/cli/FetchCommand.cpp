@@ -159,12 +159,14 @@ int runFetch(const CommandSpec& spec, const ParsedArguments& args, Console& cons
     Text message;
     ByteBuffer responseBytes;
     http::RequestError error{};
+    bool bodyCut = false;
     request.receivedCookies = &receivedCookies;
     request.responseHeaders = &responseHeaders;
     request.location = &location;
     request.message = &message;
     request.responseBytes = &responseBytes;
     request.error = &error;
+    request.bodyCut = &bodyCut;
 
     const Text body = http::webRequest(request);
 
@@ -192,6 +194,13 @@ int runFetch(const CommandSpec& spec, const ParsedArguments& args, Console& cons
     } else {
         console.write(output);
     }
+    // As curl does: what arrived is written, and the exit status says it is not the whole body.
+    if (bodyCut) {
+        return console.fail(console.codec().fromGbk(Text(http::errorText(http::RequestError::read))) +
+                                " (the body was cut off after " + std::to_string(responseBytes.size()) +
+                                " bytes)",
+                            kExitCut);
+    }
     return kExitSuccess;
 }
 
@@ -210,7 +219,9 @@ Command fetchCommand() {
                 "declared charset decoded) and prints the page to stdout. The status (\"200 OK\") or the\n"
                 "numbered error text, and whatever --headers, --location and --cookies-out ask for, go to\n"
                 "stderr. A failed request (7xx) exits 1; any HTTP status counts as an answer. A body over\n"
-                "32 MiB fails with 713, unread.",
+                "32 MiB fails with 713, unread. A body that breaks off in transfer (--max-time passing, a\n"
+                "--timeout of silence, a reset) is written as far as it came, and the command exits 3 with\n"
+                "713 on stderr.",
             .options =
                 {
                     {"method", "METHOD", "get, post, head or put (default get)"},

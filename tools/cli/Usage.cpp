@@ -66,7 +66,7 @@ std::string programHelp(std::span<const Command> commands) {
     }
     out += "\nRun '" + std::string(kProgramName) +
            " COMMAND --help' for a command's options.\n\n"
-           "Exit status: 0 success, 1 the job failed, 2 bad usage.\n";
+           "Exit status: 0 success, 1 the job failed, 2 bad usage, 3 fetch: the body was cut off.\n";
     return out;
 }
 

@@ -10,15 +10,17 @@ bool DialogAllowance::take(Clock::time_point now) {
         spanStart_ = now;
         inSpan_ = 0;
     }
-    if (++inSpan_ > kBurst) {
+    if (++inSpan_ > kBurst || shown_ >= kTotal) {
         revoked_ = true;
         return false;
     }
+    ++shown_;
     return true;
 }
 
 void DialogAllowance::restore() {
     inSpan_ = 0;
+    shown_ = 0;
     revoked_ = false;
 }
 

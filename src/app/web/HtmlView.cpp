@@ -9,6 +9,7 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include "app/QtLog.h"
@@ -98,6 +99,9 @@ void HtmlView::createPage() {
     }
     // The default profile keeps nothing on disk.
     page_ = makePage_ ? makePage_(this) : new QWebEnginePage(this);
+    // A file or a link dropped onto a view would replace its page with the dropped address; the views
+    // show only what the program sets.
+    page_->settings()->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     bridge_ = new DomBridge(page_, this);
     // The engine's load reports may name the wrong document when loads overlap: an ended load only
     // prompts the blank document to check for itself.

@@ -1,50 +1,70 @@
 #include "app/web/PlayerPage.h"
 
-#include <QWebEngineLoadingInfo>
+#include <QPointer>
 #include <QWebEngineNewWindowRequest>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <algorithm>
 
 #include "app/web/FullscreenController.h"
 #include "app/web/LeavePageQuestion.h"
+#include "app/web/NavigationScript.h"
 #include "app/web/PageNotice.h"
+#include "base/Log.h"
 
 namespace velmora::app {
 
-PlayerPage::PlayerPage(QObject* parent)
-    : QWebEnginePage(parent), fullscreen_(new FullscreenController(this)) {
+namespace {
+
+// Gives the document a mark on first asking and answers with it.
+const QString kDocumentMarkScript = QStringLiteral(R"JS((function () {
+  if (!globalThis.__velmoraDocument) {
+    globalThis.__velmoraDocument = Date.now() + ':' + String(Math.random()).slice(2);
+  }
+  return [globalThis.__velmoraDocument, location.protocol];
+})())JS");
+
+// A page raising dialogs in a loop has at most this many waiting for their document's answer; the rest
+// are dropped unseen (more could never be shown anyway).
+constexpr int kMaxDialogsAsking = 2 * DialogAllowance::kBurst;
+
+}  // namespace
+
+PlayerPage::PlayerPage(QObject* parent, Now now)
+    : QWebEnginePage(parent), fullscreen_(new FullscreenController(this)), now_(std::move(now)) {
     settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     // The engine's pop-up blocker: a window.open() no user action caused gets null, as in a browser.
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     connect(this, &QWebEnginePage::newWindowRequested, this, &PlayerPage::onNewWindowRequested);
-    // Each new document starts with the right to raise dialogs, as in a browser tab, and without the
-    // previous document's message. It counts from the commit (the address changes): until then the
-    // leaving document may still raise dialogs, under its own allowance.
-    connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-            loadPending_ = true;
-        }
-    });
-    connect(this, &QWebEnginePage::urlChanged, this, [this] {
-        if (!loadPending_) {
-            return;  // a document changing its own address (history.pushState) is still the same one
-        }
-        loadPending_ = false;
-        allowance_.restore();
-        if (QWebEngineView* view = QWebEngineView::forPage(this)) {
-            PageNotice::dismiss(view);
-        }
-    });
+    // The address of a navigation the program starts may change before its document commits: a
+    // finished load is checked too.
+    connect(this, &QWebEnginePage::urlChanged, this, &PlayerPage::checkDocument);
+    connect(this, &QWebEnginePage::loadFinished, this, &PlayerPage::checkDocument);
+    // The engine drops the questions a renderer that ended had not answered.
+    connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] { dialogsAsking_ = 0; });
 }
 
 QWebEnginePage* PlayerPage::createWindow(WebWindowType /*type*/) {
     return nullptr;
 }
 
+// openIn hands the engine's own request to this page: a form's POST and its body, and the referrer,
+// arrive as the page sent them. A browser refuses a page's top-level navigation to data: and the like;
+// a navigation the program starts itself would skip that rule, so only web addresses go on.
 void PlayerPage::onNewWindowRequested(QWebEngineNewWindowRequest& request) {
-    if (request.isUserInitiated()) {
-        setUrl(request.requestedUrl());
+    if (!request.isUserInitiated()) {
+        return;
     }
+    const QUrl address = request.requestedUrl();
+    if (!isWebAddress(address.toString(QUrl::FullyEncoded))) {
+        base::logWarning(
+            base::LogArea::Player,
+            "refused a new window at " + address.toString(QUrl::FullyEncoded).left(200).toStdString());
+        emit addressRefused(address);
+        return;
+    }
+    request.openIn(this);
 }
 
 void PlayerPage::javaScriptAlert(const QUrl& /*securityOrigin*/, const QString& msg) {
@@ -65,14 +85,63 @@ bool PlayerPage::javaScriptPrompt(const QUrl& /*securityOrigin*/, const QString&
     return false;
 }
 
+// A dialog counts against the document that is current when the renderer answers after it, which is
+// the one that raised it unless a navigation committed in between: the blank document every
+// navigation of the program starts with raises none, so a dialog answered from it came from the
+// document that was leaving and is dropped.
 void PlayerPage::showDialog(const QString& text) {
-    if (!allowance_.take(DialogAllowance::Clock::now())) {
+    if (dialogsAsking_ >= kMaxDialogsAsking) {
         return;
     }
-    if (QWebEngineView* view = QWebEngineView::forPage(this)) {
-        PageNotice::show(view, text);
+    ++dialogsAsking_;
+    askDocument([this, text](const DocumentMark& mark) {
+        dialogsAsking_ = std::max(0, dialogsAsking_ - 1);
+        if (mark.mark.isEmpty() || mark.blank) {
+            return;
+        }
+        noteDocument(mark.mark);
+        if (!allowance_.take(now_())) {
+            return;
+        }
+        if (QWebEngineView* view = QWebEngineView::forPage(this)) {
+            PageNotice::show(view, text);
+        }
+        emit dialogShown(text);
+    });
+}
+
+void PlayerPage::checkDocument() {
+    askDocument([this](const DocumentMark& mark) { noteDocument(mark.mark); });
+}
+
+// The document gets a mark on first asking and answers with it. The isolated world's globals belong
+// to one document: a new document starts without the mark, the same one keeps it whatever its address.
+void PlayerPage::askDocument(std::function<void(const DocumentMark&)> onAnswer) {
+    runJavaScript(kDocumentMarkScript, QWebEngineScript::ApplicationWorld,
+                  [self = QPointer(this), onAnswer = std::move(onAnswer)](const QVariant& answer) {
+                      if (!self) {
+                          return;
+                      }
+                      const QStringList parts = answer.toStringList();
+                      if (parts.size() != 2) {
+                          onAnswer({});  // the document went before it could answer
+                          return;
+                      }
+                      onAnswer({parts.at(0), parts.at(1) == QLatin1String("about:")});
+                  });
+}
+
+// Each new document starts with the right to raise dialogs, as in a browser tab, and without the
+// previous document's message.
+void PlayerPage::noteDocument(const QString& mark) {
+    if (mark.isEmpty() || mark == document_) {
+        return;
     }
-    emit dialogShown(text);
+    document_ = mark;
+    allowance_.restore();
+    if (QWebEngineView* view = QWebEngineView::forPage(this)) {
+        PageNotice::dismiss(view);
+    }
 }
 
 }  // namespace velmora::app

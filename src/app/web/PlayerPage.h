@@ -4,14 +4,22 @@
 // - fullscreen requests are granted (FullscreenController);
 // - media play without a further gesture: the double-click that opened the page is the user's;
 // - a window the page opens by itself never appears, and one the user asked for (a click on a link
-//   that targets a new window) opens in this page instead;
+//   or a form that targets a new window) opens in this page instead, with its method, body and
+//   referrer, but only at a web address: any other scheme is refused (addressRefused);
 // - a dialog is shown in the view and blocks nothing: alert() shows its text and returns, confirm()
 //   and prompt() show theirs and are answered as cancelled, since no answer can be waited for without
-//   stopping the program; a document that raises dialogs back to back loses the right to raise more
-//   (DialogAllowance) until the next document. A leave-page question is answered "leave": the user's
-//   next double-click always plays.
+//   stopping the program; a document that raises dialogs back to back, or too many in all, loses the
+//   right to raise more (DialogAllowance) until the next document. A leave-page question is answered
+//   "leave": the user's next double-click always plays.
+//
+// Whether the document changed is asked of the document itself, at each address change, finished load
+// and dialog: a mark it keeps in the isolated world, which the page's own scripts cannot reach and
+// which only a new document lacks. Address changes alone are no measure: history.pushState and fragments
+// change the address of the same document, and a navigation that starts may never commit (a download).
 
+#include <QUrl>
 #include <QWebEnginePage>
+#include <functional>
 
 #include "app/web/DialogAllowance.h"
 
@@ -25,13 +33,18 @@ class PlayerPage : public QWebEnginePage {
     Q_OBJECT
 
 public:
-    explicit PlayerPage(QObject* parent = nullptr);
+    using Now = std::function<DialogAllowance::Clock::time_point()>;
+
+    // now tells the time the dialog allowance counts by.
+    explicit PlayerPage(QObject* parent = nullptr, Now now = &DialogAllowance::Clock::now);
 
     FullscreenController& fullscreen() const { return *fullscreen_; }
 
 signals:
     // A dialog's text has been shown in the view.
     void dialogShown(const QString& text);
+    // The user asked the page for a new window at an address that is not a web address; nothing opened.
+    void addressRefused(const QUrl& address);
 
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
@@ -42,11 +55,22 @@ protected:
 
 private:
     void onNewWindowRequested(QWebEngineNewWindowRequest& request);
+    struct DocumentMark {
+        QString mark;  // empty: no answer
+        bool blank = false;
+    };
+
     void showDialog(const QString& text);
+    void checkDocument();
+    // Asks the current document for its mark; then runs onAnswer with it.
+    void askDocument(std::function<void(const DocumentMark&)> onAnswer);
+    void noteDocument(const QString& mark);
 
     FullscreenController* fullscreen_;
+    Now now_;
     DialogAllowance allowance_;
-    bool loadPending_ = false;  // a load has started and its document not yet replaced the current one
+    QString document_;       // the mark of the document the allowance and the notice belong to
+    int dialogsAsking_ = 0;  // dialogs waiting for their document's answer
 };
 
 }  // namespace velmora::app
