@@ -116,9 +116,12 @@ private slots:
             const char* value;
             const char* reason;
         } cases[] = {
-            {"hosts.line2", "bad host", "应为“主机”或“主机:端口”（端口 1–65535），不带协议、路径、用户名或空格"},
-            {"hosts.search", "http://portal.example/", "应为“主机”或“主机:端口”（端口 1–65535），不带协议、路径、用户名或空格"},
-            {"hosts.main", "127.0.0.1:70000", "应为“主机”或“主机:端口”（端口 1–65535），不带协议、路径、用户名或空格"},
+            {"hosts.line2", "bad host",
+             "应为“主机”或“主机:端口”（端口 1–65535），不带协议、路径、用户名或空格"},
+            {"hosts.search", "http://portal.example/",
+             "应为“主机”或“主机:端口”（端口 1–65535），不带协议、路径、用户名或空格"},
+            {"hosts.main", "127.0.0.1:70000",
+             "应为“主机”或“主机:端口”（端口 1–65535），不带协议、路径、用户名或空格"},
             {"hosts.line0", "", "应为“主机”或“主机:端口”（端口 1–65535），不带协议、路径、用户名或空格"},
         };
         for (const auto& c : cases) {
@@ -144,9 +147,10 @@ private slots:
         TestPortal portal;
         writeFile(home_->settingsFile(), "[hosts]\nmirror = \"keep.example\"\n\n[notes]\ntext = \"mine\"\n");
         AppHarness app(velmora::app::testing::unreachableHosts());
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app),
-                                  QStringLiteral("网站没有响应：列表页面打不开。请点「设置」（Ctrl+,）填写网站和线路的地址"),
-                                  velmora::app::testing::kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            statusText(app),
+            QStringLiteral("网站没有响应：列表页面打不开。请点「设置」（Ctrl+,）填写网站和线路的地址"),
+            velmora::app::testing::kLoadTimeoutMs);
         QCOMPARE(app.menu()->itemCount(0), 0);
 
         app.window().findChild<QPushButton*>(QStringLiteral("设置按钮"))->click();
@@ -160,17 +164,20 @@ private slots:
             retype(field(dialog, key.constData()), QString::fromStdString(hosts.lineHosts.at(line)));
         }
         dialog->findChild<QPushButton*>(QStringLiteral("保存"))->click();
-        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("设置提示"))->text(), QStringLiteral("已保存，已生效"));
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("设置提示"))->text(),
+                 QStringLiteral("已保存，已生效"));
 
         // The new main site fills the menu again, the current line's prefix follows its host, and the
         // next search goes to the new search site.
-        const int tvTitles = static_cast<int>(velmora::app::testing::titlesOf(velmora::portal::Group::TvSeries).size());
+        const int tvTitles =
+            static_cast<int>(velmora::app::testing::titlesOf(velmora::portal::Group::TvSeries).size());
         QTRY_COMPARE_WITH_TIMEOUT(app.menu()->itemCount(0), tvTitles, velmora::app::testing::kLoadTimeoutMs);
-        QCOMPARE(app.prefixBox()->text(),
-                 QStringLiteral("https://%1/webcloud/?v=").arg(QString::fromStdString(hosts.lineHosts.at(0))));
+        QCOMPARE(
+            app.prefixBox()->text(),
+            QStringLiteral("https://%1/webcloud/?v=").arg(QString::fromStdString(hosts.lineHosts.at(0))));
         app.typeAndSearch(QStringLiteral("abc"));
-        QCOMPARE(app.loader()->address(),
-                 QUrl(QStringLiteral("http://%1/index.php?kw=%61%62%63").arg(QString::fromStdString(hosts.searchHost))));
+        QCOMPARE(app.loader()->address(), QUrl(QStringLiteral("http://%1/index.php?kw=%61%62%63")
+                                                   .arg(QString::fromStdString(hosts.searchHost))));
 
         const velmora::settings::LoadedSettings saved =
             velmora::settings::loadSettings(home_->settingsFile().toStdString());

@@ -86,7 +86,8 @@ private slots:
         app_->window().move(120, 90);
         app_->window().resize(1300, 900);
         const std::string path = home_->windowStateFile().toStdString();
-        QCOMPARE(velmora::settings::saveWindowState(path, velmora::app::placementOf(app_->window())), std::nullopt);
+        QCOMPARE(velmora::settings::saveWindowState(path, velmora::app::placementOf(app_->window())),
+                 std::nullopt);
         app_.reset();
 
         app_ = std::make_unique<AppHarness>(velmora::app::testing::unreachableHosts());
@@ -107,15 +108,16 @@ private slots:
         QTest::addColumn<QPoint>("pos");
         QTest::addColumn<QSize>("size");
 
-        QTest::newRow("on the second screen") << 2000 << 100 << QSize(1200, 800) << false << QPoint(2000, 100)
-                                              << QSize(1200, 800);
-        QTest::newRow("on no screen now") << 5000 << 3000 << QSize(1200, 800) << false << QPoint(50, 50)
-                                          << QSize(1200, 800);
-        QTest::newRow("above every screen") << 100 << -500 << QSize(1200, 800) << false << QPoint(50, 50)
-                                            << QSize(1200, 800);
-        QTest::newRow("smaller than the minimum") << 10 << 10 << QSize(600, 400) << false << QPoint(10, 10)
-                                                  << QSize(1052, 693);
-        QTest::newRow("maximised") << 30 << 40 << QSize(1100, 700) << true << QPoint(30, 40) << QSize();
+        QTest::newRow("on the second screen")
+            << 2000 << 100 << QSize(1200, 800) << false << QPoint(2000, 100) << QSize(1200, 800);
+        QTest::newRow("on no screen now")
+            << 5000 << 3000 << QSize(1200, 800) << false << QPoint(50, 50) << QSize(1200, 800);
+        QTest::newRow("above every screen")
+            << 100 << -500 << QSize(1200, 800) << false << QPoint(50, 50) << QSize(1200, 800);
+        QTest::newRow("smaller than the minimum")
+            << 10 << 10 << QSize(600, 400) << false << QPoint(10, 10) << QSize(1052, 693);
+        QTest::newRow("maximised") << 30 << 40 << QSize(1100, 700) << true << QPoint(30, 40)
+                                   << QSize(1100, 700);
     }
 
     void restoreCases() {
@@ -126,17 +128,23 @@ private slots:
         QFETCH(QPoint, pos);
         QFETCH(QSize, size);
         const QList<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
-        velmora::app::restorePlacement(
-            app_->window(),
-            {.x = x, .y = y, .width = savedSize.width(), .height = savedSize.height(), .maximised = maximised},
-            screens);
+        velmora::app::restorePlacement(app_->window(),
+                                       {.x = x,
+                                        .y = y,
+                                        .width = savedSize.width(),
+                                        .height = savedSize.height(),
+                                        .maximised = maximised},
+                                       screens);
         QCOMPARE(app_->window().isMaximized(), maximised);
         if (!maximised) {
             QCOMPARE(app_->window().pos(), pos);
             QCOMPARE(app_->window().size(), size);
         } else {
-            QCOMPARE(app_->window().normalGeometry().topLeft(), pos);
-            QCOMPARE(velmora::app::placementOf(app_->window()).maximised, true);
+            // What the next save records: the frame's place to go back to, and the maximised state.
+            const velmora::settings::WindowState placement = velmora::app::placementOf(app_->window());
+            QCOMPARE(QPoint(placement.x, placement.y), pos);
+            QCOMPARE(QSize(placement.width, placement.height), savedSize);
+            QVERIFY(placement.maximised);
         }
     }
 

@@ -29,7 +29,9 @@ protected:
         env["XDG_CONFIG_HOME"] = home_.string();
         std::vector<std::string> args = {"config"};
         args.insert(args.end(), extra.begin(), extra.end());
-        return runCli(args, {.env = env});
+        CliOptions options;
+        options.env = std::move(env);
+        return runCli(args, options);
     }
     std::string file() const { return (home_ / "velmora" / "velmora.toml").string(); }
 
@@ -37,8 +39,9 @@ protected:
 };
 
 TEST_F(CliConfig, PrintsEachKeyWithItsSource) {
-    writeSettings("[hosts]\nsearch = \"portal.example\"\nline6 = \"file6.example:86\"\n"
-                  "[playback]\nnext_episode = false\n");
+    writeSettings(
+        "[hosts]\nsearch = \"portal.example\"\nline6 = \"file6.example:86\"\n"
+        "[playback]\nnext_episode = false\n");
     const CliResult r = config({{"VELMORA_LINE6_HOST", "env6.example"}, {"VELMORA_MAIN_HOST", ""}});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -65,10 +68,13 @@ TEST_F(CliConfig, NamesTheLineOfAProblemAndKeepsTheDefault) {
     EXPECT_NE(r.out.find(R"({"key": "playback.next_episode_countdown", "value": 5, "source": "default"})"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find(R"({"key": "hosts.main", "value": "m.example", "source": "file"})"), std::string::npos)
+    EXPECT_NE(r.out.find(R"({"key": "hosts.main", "value": "m.example", "source": "file"})"),
+              std::string::npos)
         << r.out;
-    EXPECT_EQ(r.err, "velmora-cli config: 设置文件 " + file() +
-                         " 第 4 行：「playback.next_episode_countdown」应为 0 到 60 的整秒数，已忽略这一项，用默认值\n");
+    EXPECT_EQ(
+        r.err,
+        "velmora-cli config: 设置文件 " + file() +
+            " 第 4 行：「playback.next_episode_countdown」应为 0 到 60 的整秒数，已忽略这一项，用默认值\n");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace velmora::cli::test {
 namespace {
 
-const std::vector<std::string> kCommands = {"fetch",  "scrape",  "menu", "search", "encode",
+const std::vector<std::string> kCommands = {"fetch",   "scrape", "menu",   "search", "encode",
                                             "between", "all",    "decode", "config"};
 
 TEST(CliHelp, ProgramHelpListsEveryCommandAndExitsZero) {
