@@ -40,6 +40,13 @@ QFont rollerMenuFont() {
     return font;
 }
 
+// A window of ours that is already open is shown again rather than opened twice.
+void bringToFront(QWidget* window) {
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
 }  // namespace
 
 MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, settings::Settings settings)
@@ -245,9 +252,7 @@ QString MainWindow::currentLineName() const {
 
 void MainWindow::openSettings() {
     if (settingsDialog_ != nullptr) {
-        settingsDialog_->showNormal();
-        settingsDialog_->raise();
-        settingsDialog_->activateWindow();
+        bringToFront(settingsDialog_);
         return;
     }
     // Read now: the file may have been edited by hand since start-up.
@@ -286,9 +291,7 @@ void MainWindow::reportSettingsProblem(const QString& text) {
 
 void MainWindow::onLineLinkPressed() {
     if (lineWindow_ != nullptr) {
-        lineWindow_->showNormal();
-        lineWindow_->raise();
-        lineWindow_->activateWindow();
+        bringToFront(lineWindow_);
         return;
     }
     lineWindow_ = new LineWindow(lines_, prefixBox_, [this](const QString& text) {

@@ -188,6 +188,31 @@ private slots:
         QVERIFY2(text.contains("[notes]") && text.contains("text = 'mine'"), text.constData());
     }
 
+    // The environment wins over the file: the dialog says so beside the field, and a saved host that a
+    // variable overrides is written to the file but not used.
+    void environmentOverridesWhatTheDialogSaves() {
+        qputenv("VELMORA_SEARCH_HOST", "127.0.0.1:7");
+        AppHarness app(velmora::app::testing::unreachableHosts());
+        app.window().openSettings();
+        SettingsDialog* dialog = openDialog();
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(reason(dialog, "hosts.search"),
+                 QStringLiteral("环境变量 VELMORA_SEARCH_HOST 优先，现在用 127.0.0.1:7"));
+        QCOMPARE(reason(dialog, "hosts.main"), QString());
+
+        retype(field(dialog, "hosts.search"), QStringLiteral("127.0.0.1:8"));
+        retype(field(dialog, "hosts.main"), QStringLiteral("127.0.0.1:9"));
+        const bool saved = dialog->save();
+        qunsetenv("VELMORA_SEARCH_HOST");
+        QVERIFY(saved);
+        QCOMPARE(app.window().settings().hosts.searchHost, std::string("127.0.0.1:7"));
+        QCOMPARE(app.window().settings().hosts.mainHost, std::string("127.0.0.1:9"));
+        app.typeAndSearch(QStringLiteral("abc"));
+        QCOMPARE(app.loader()->address(), QUrl(QStringLiteral("http://127.0.0.1:7/index.php?kw=%61%62%63")));
+        QCOMPARE(velmora::settings::loadSettings(home_->settingsFile().toStdString()).values.hosts.searchHost,
+                 std::string("127.0.0.1:8"));
+    }
+
     void fileThatIsNotTomlIsNeverWrittenOver() {
         const QByteArray broken = "[hosts]\nsearch = \"unclosed\nmy notes\n";
         writeFile(home_->settingsFile(), broken);
