@@ -73,7 +73,7 @@ FileText readWholeFile(const std::string& path) {
         return {.status = FileStatus::Unreadable, .error = "not a regular file"};
     }
     std::string text;
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(std::size_t{64} * 1024);
     for (;;) {
         const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
         if (got < 0) {

@@ -12,7 +12,7 @@
 namespace velmora::settings {
 
 // Settings and state files are a few hundred bytes; anything past this is not one of ours.
-inline constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxFileBytes = std::size_t{1024} * 1024;
 
 enum class FileStatus { Missing, Read, Unreadable };
 
