@@ -3,13 +3,11 @@
 #include <QRect>
 #include <QSize>
 
-namespace velmora::app {
-
 // Where the main window's controls sit for a window size. At the default size (also the minimum) every
 // control has its fixed place; a larger window gives its extra width to the player and its extra
 // height to the player, the roller menu and the episode list. The top row keeps its place, the poster
 // its size at the top right, and the status line stays under the controls.
-namespace layout {
+namespace velmora::app::layout {
 
 inline constexpr QSize kDefaultSize{1052, 693};
 
@@ -27,6 +25,4 @@ GrowingControls growingControls(QSize windowSize);
 // The settings button, in the free room of the top row between 按钮1 and 超级链接框1.
 inline constexpr QRect kSettingsButton{600, 3, 80, 24};
 
-}  // namespace layout
-
-}  // namespace velmora::app
+}  // namespace velmora::app::layout
