@@ -1,8 +1,9 @@
 #pragma once
 
 // Host names of the portal and the playback-line services, and the addresses built from them. The
-// defaults point at the sample portal on loopback; environment variables override each host. Read once
-// at start-up into a value that the app and the command-line tool pass around.
+// defaults point at the sample portal on loopback; the settings file sets them and environment variables
+// override each host. A plain value: the session holds the one in effect and replaces it whole when the
+// settings change.
 
 #include <array>
 #include <functional>
