@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Velmora needs to build, test, package and run (libqt6svg6 draws the
-# window icon; dpkg-dev computes the package's dependencies; desktop-file-utils and appstream check
-# the desktop entry and the metadata). Does nothing when all are present.
+# Installs the Debian 12 packages Velmora needs to build, test, package and run (libtomlplusplus-dev
+# reads the settings file; libqt6svg6 draws the window icon; dpkg-dev computes the package's dependencies;
+# desktop-file-utils and appstream check the desktop entry and the metadata). Does nothing when all are present.
 # Works as root or through sudo.
 set -euo pipefail
 
@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin
   libcurl4-openssl-dev libpcre2-dev libicu-dev libssl-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev
+  libtomlplusplus-dev
   clang-14 libclang-rt-14-dev clang-format clang-tidy
   xvfb xauth imagemagick fonts-noto-cjk curl
   libqt6svg6

@@ -16,14 +16,13 @@ eval "$(grep '^export ' <<<"$cert_output")"
 spki=$(tail -n 1 <<<"$cert_output")
 export QTWEBENGINE_CHROMIUM_FLAGS="$QTWEBENGINE_CHROMIUM_FLAGS --ignore-certificate-errors-spki-list=$spki"
 
-# The program's built-in hosts are the portal's default ports; another port moves every host with it.
+# Every host points at the portal, also over a settings file that names another portal (the environment
+# wins over the file); another port moves every host with it.
 port=${VELMORA_PORTAL_PORT:-28380}
-if [ "$port" != 28380 ]; then
-  export VELMORA_SEARCH_HOST=127.0.0.1:$port VELMORA_MAIN_HOST=127.0.0.1:$port
-  for line in 0 1 2 3 4 5 6; do
-    export "VELMORA_LINE${line}_HOST=127.0.0.1:$((port + 1 + line))"
-  done
-fi
+export VELMORA_SEARCH_HOST=127.0.0.1:$port VELMORA_MAIN_HOST=127.0.0.1:$port
+for line in 0 1 2 3 4 5 6; do
+  export "VELMORA_LINE${line}_HOST=127.0.0.1:$((port + 1 + line))"
+done
 
 build/release/tools/sample-portal/velmora-portal --port "$port" &
 portal_pid=$!

@@ -22,6 +22,8 @@ public:
     LineWindow(PlaybackLineTable lines, QLineEdit* prefixBox, MessagePrompt prompt);
 
     void onLineConfirmed();
+    // The hosts changed in the settings: the next confirmation writes a prefix of the new table.
+    void setLines(PlaybackLineTable lines) { lines_ = std::move(lines); }
 
 private:
     PlaybackLineTable lines_;

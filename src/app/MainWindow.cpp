@@ -4,21 +4,26 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "app/EpisodeList.h"
 #include "app/HyperlinkLabel.h"
 #include "app/LineWindow.h"
+#include "app/MainWindowLayout.h"
 #include "app/PictureBox.h"
 #include "app/QtEpisodeSink.h"
 #include "app/QtMenuSink.h"
 #include "app/QtPosterSink.h"
 #include "app/RollerMenu.h"
+#include "app/SettingsDialog.h"
 #include "app/StatusLine.h"
 #include "app/web/HtmlView.h"
 #include "app/web/LoaderPage.h"
 #include "app/web/PlayerPage.h"
 #include "app/web/QtWindowSystem.h"
 #include "app/web/WebText.h"
+#include "settings/FilePaths.h"
+#include "settings/SettingsFile.h"
 
 namespace velmora::app {
 
@@ -35,14 +40,23 @@ QFont rollerMenuFont() {
     return font;
 }
 
+// A window of ours that is already open is shown again rather than opened twice.
+void bringToFront(QWidget* window) {
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
 }  // namespace
 
-MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session)
-    : session_(session), lines_(session.hosts()) {
+MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, settings::Settings settings)
+    : session_(session), settings_(std::move(settings)), lines_(session.hosts()) {
+    settings_.hosts = session.hosts();
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Velmora影视~（单击获取信息，双击播放）"));
     move(50, 50);
-    resize(1052, 693);
+    resize(layout::kDefaultSize);
+    setMinimumSize(layout::kDefaultSize);
     createControls(windows);
 
     // The sinks show one search at a time: the session's current one, read on the UI thread.
@@ -61,6 +75,10 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session)
     connect(lineLink_, &HyperlinkLabel::pressed, this, &MainWindow::onLineLinkPressed);
     connect(loader_, &HtmlView::documentComplete, this, &MainWindow::onLoaderDocumentComplete);
     connect(loader_, &HtmlView::loadFailed, this, &MainWindow::onLoaderLoadFailed);
+    connect(settingsButton_, &QPushButton::clicked, this, &MainWindow::openSettings);
+    auto* settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    settingsKey->setContext(Qt::WindowShortcut);
+    connect(settingsKey, &QShortcut::activated, this, &MainWindow::openSettings);
 
     onMainWindowCreated();
 }
@@ -68,6 +86,7 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session)
 MainWindow::~MainWindow() {
     shutDown();
     delete lineWindow_;
+    delete settingsDialog_;
 }
 
 void MainWindow::createControls(QtWindowSystem& windows) {
@@ -128,6 +147,12 @@ void MainWindow::createControls(QtWindowSystem& windows) {
     statusLine_->setObjectName(QStringLiteral("状态栏1"));
     statusLine_->setGeometry(8, 668, 1036, 20);
 
+    // Beside the specified controls, in the free room of the top row; not in the focus chain's way.
+    settingsButton_ = new QPushButton(QStringLiteral("设置"), this);
+    settingsButton_->setObjectName(QStringLiteral("设置按钮"));
+    settingsButton_->setToolTip(QStringLiteral("网站、线路和播放的设置（Ctrl+,）"));
+    settingsButton_->setGeometry(layout::kSettingsButton);
+
     for (QWidget* focusable :
          {static_cast<QWidget*>(prefixBox_), static_cast<QWidget*>(searchButton_),
           static_cast<QWidget*>(keywordBox_), static_cast<QWidget*>(player_),
@@ -145,7 +170,22 @@ void MainWindow::onMainWindowCreated() {
     poster_->setDisplayMode(PictureBox::FitKeepAspect);
     // Off the UI thread: the window is shown and answers while the portal takes its time (or never
     // answers); the menu fills in page order when the pages are in.
-    session_.startUpInBackground();
+    startMenuLoad();
+}
+
+void MainWindow::startMenuLoad() {
+    // A new user's first run usually ends here with the sample hosts: say where hosts are set.
+    session_.startUpInBackground([this, dispatcher = dispatcher_](const session::ListPages& pages) {
+        if (!pages.tvSeries.empty() || !pages.anime.empty()) {
+            return;
+        }
+        // Runs on the UI thread only while the window lives.
+        dispatcher->post([this] {
+            if (statusLine_->text().isEmpty()) {
+                statusLine_->setStatus(status::listPagesFailed());
+            }
+        });
+    });
 }
 
 void MainWindow::onSearchClicked() {
@@ -202,21 +242,62 @@ void MainWindow::onEpisodeDoubleClicked() {
     statusLine_->setStatus(status::playing(episodes_->cellText(row, 0), currentLineName()));
 }
 
-QString MainWindow::currentLineName() const {
+int MainWindow::currentLine() const {
     // The line window writes only table prefixes into 编辑框2, so the prefix names its line.
     for (int index = 0; index < PlaybackLineTable::kLineCount; ++index) {
         if (lines_.prefix(index) == prefixBox_->text()) {
-            return PlaybackLineTable::itemText(index);
+            return index;
         }
     }
-    return {};
+    return -1;
+}
+
+QString MainWindow::currentLineName() const {
+    return PlaybackLineTable::itemText(currentLine());
+}
+
+void MainWindow::openSettings() {
+    if (settingsDialog_ != nullptr) {
+        bringToFront(settingsDialog_);
+        return;
+    }
+    // Read now: the file may have been edited by hand since start-up.
+    settingsDialog_ =
+        new SettingsDialog(settings::loadSettings(settings::settingsFilePath(settings::environmentLookup)),
+                           settings::environmentLookup);
+    connect(settingsDialog_, &SettingsDialog::saved, this, &MainWindow::applySettings);
+    settingsDialog_->show();
+}
+
+void MainWindow::applySettings(const settings::Settings& fileValues) {
+    const int line = currentLine();
+    const scrape::HostConfig before = settings_.hosts;
+    settings_ = fileValues;
+    settings_.hosts = scrape::hostConfigFrom(settings::environmentLookup, fileValues.hosts);
+    session_.setHosts(settings_.hosts);
+    lines_ = PlaybackLineTable(settings_.hosts);
+    if (line >= 0) {
+        prefixBox_->setText(lines_.prefix(line));
+    }
+    if (lineWindow_ != nullptr) {
+        lineWindow_->setLines(lines_);
+    }
+    if (settings_.hosts.mainHost != before.mainHost) {
+        menuSink_->dropQueued();
+        menu_->clearItems();
+        statusLine_->setStatus({});
+        startMenuLoad();
+    }
+    emit settingsApplied(settings_);
+}
+
+void MainWindow::reportSettingsProblem(const QString& text) {
+    statusLine_->setStatus(text);
 }
 
 void MainWindow::onLineLinkPressed() {
     if (lineWindow_ != nullptr) {
-        lineWindow_->showNormal();
-        lineWindow_->raise();
-        lineWindow_->activateWindow();
+        bringToFront(lineWindow_);
         return;
     }
     lineWindow_ = new LineWindow(lines_, prefixBox_, [this](const QString& text) {
@@ -230,6 +311,7 @@ void MainWindow::onLineLinkPressed() {
 void MainWindow::shutDown() {
     // A page walk in progress (the close came while it waited on the loader page) ends at once.
     loader_->abandonQueries();
+    dispatcher_->detach();
     session_.shutDown();
     if (episodeSink_) {
         episodeSink_->shutDown();
@@ -247,7 +329,21 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (lineWindow_ != nullptr) {
         lineWindow_->close();
     }
+    if (settingsDialog_ != nullptr) {
+        settingsDialog_->close();
+    }
     event->accept();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const layout::GrowingControls places = layout::growingControls(size());
+    player_->setGeometry(places.player);
+    menu_->setGeometry(places.menu);
+    episodes_->setGeometry(places.episodes);
+    poster_->setGeometry(places.poster);
+    prefixBox_->setGeometry(places.prefixBox);
+    statusLine_->setGeometry(places.statusLine);
 }
 
 }  // namespace velmora::app

@@ -6,8 +6,10 @@
 
 #include "app/MessagePrompt.h"
 #include "app/PlaybackLineTable.h"
+#include "app/UiDispatcher.h"
 #include "scrape/WorkerContext.h"
 #include "session/Session.h"
+#include "settings/Settings.h"
 #include "text/Text.h"
 
 class QLabel;
@@ -26,6 +28,7 @@ class QtMenuSink;
 class QtPosterSink;
 class QtWindowSystem;
 class RollerMenu;
+class SettingsDialog;
 class StatusLine;
 
 // The program's main window: the controls, their handlers and the Qt sinks; the program's steps are the
@@ -37,7 +40,8 @@ class MainWindow : public QWidget {
 
 public:
     // windows and session must outlive the window; the window attaches its sinks to the session.
-    MainWindow(QtWindowSystem& windows, session::Session& session);
+    // settings are the values in effect at start; their hosts are the session's.
+    MainWindow(QtWindowSystem& windows, session::Session& session, settings::Settings settings = {});
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -52,6 +56,17 @@ public:
 
     const std::shared_ptr<scrape::WorkerContext>& workers() const { return session_.workers(); }
 
+    // The settings in effect: the file's values with the environment's hosts over them.
+    const settings::Settings& settings() const { return settings_; }
+    // Opens 设置 (or raises it): the settings button and Ctrl+, do this.
+    void openSettings();
+    // Puts the values in effect: the file's values as the dialog saved them, the environment's hosts
+    // over them. Hosts apply from the next search, list-page load and play on; a new main site loads
+    // the menu again.
+    void applySettings(const settings::Settings& fileValues);
+    // The status line names a settings file that had a problem at start-up.
+    void reportSettingsProblem(const QString& text);
+
     // Handlers, run on the UI thread; they read what they need from the controls.
     void onSearchClicked();
     void onMenuItemClicked();
@@ -59,8 +74,13 @@ public:
     void onLineLinkPressed();
     void searchTitle(const Text& title);
 
+signals:
+    // The settings in effect changed (after 设置 saved them).
+    void settingsApplied(const velmora::settings::Settings& settings);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void createControls(QtWindowSystem& windows);
@@ -69,10 +89,13 @@ private:
     void onLoaderLoadFailed();
     // How the current search's chain ended: rows found, or none and the failure text of its request.
     void onSearchEnded(std::size_t rows, const QString& failure);
-    // The item text of the line whose prefix 编辑框2 holds.
+    // The line whose prefix 编辑框2 holds, -1 for none; and its item text.
+    int currentLine() const;
     QString currentLineName() const;
+    void startMenuLoad();
 
     session::Session& session_;
+    settings::Settings settings_;
     PlaybackLineTable lines_;
     MessagePrompt prompt_ = showMessageBox;
 
@@ -88,6 +111,7 @@ private:
     HtmlView* loader_ = nullptr;           // 超文本浏览框1
     RollerMenu* menu_ = nullptr;           // 卷帘式菜单1
     StatusLine* statusLine_ = nullptr;     // 状态栏1
+    QPushButton* settingsButton_ = nullptr;
 
     std::shared_ptr<QtEpisodeSink> episodeSink_;
     std::shared_ptr<QtMenuSink> menuSink_;
@@ -95,6 +119,10 @@ private:
     // The title of the most recent search, as the status line quotes it.
     QString searchedTitle_;
     QPointer<LineWindow> lineWindow_;
+    QPointer<SettingsDialog> settingsDialog_;
+    // Brings the start-up worker's report on the list pages to the UI thread; shared with that worker,
+    // which may outlive the window.
+    std::shared_ptr<UiDispatcher> dispatcher_ = std::make_shared<UiDispatcher>(this);
 };
 
 }  // namespace velmora::app

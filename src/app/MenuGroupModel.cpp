@@ -20,6 +20,12 @@ QString MenuGroupModel::text(int row) const {
                                                                      : QString();
 }
 
+void MenuGroupModel::clear() {
+    beginResetModel();
+    texts_.clear();
+    endResetModel();
+}
+
 void MenuGroupModel::append(QStringList texts) {
     if (texts.isEmpty()) {
         return;

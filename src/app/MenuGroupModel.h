@@ -21,6 +21,7 @@ public:
     // Empty when row is out of range.
     QString text(int row) const;
     void append(QStringList texts);
+    void clear();
 
 private:
     std::deque<QString> texts_;

@@ -5,11 +5,18 @@
 #include <QLoggingCategory>
 
 #include "app/QtLog.h"
+#include "app/WindowPlacement.h"
+#include "settings/FilePaths.h"
+#include "settings/SettingsFile.h"
+#include "settings/WindowState.h"
 
 namespace velmora::app {
 
-Program::Program(const scrape::HostConfig& hosts)
-    : session_({.hosts = hosts, .windows = &windows_}), window_(windows_, session_) {
+Program::Program(const scrape::HostConfig& hosts) : Program(settings::Settings{.hosts = hosts}) {
+}
+
+Program::Program(const settings::Settings& settings)
+    : session_({.hosts = settings.hosts, .windows = &windows_}), window_(windows_, session_, settings) {
 }
 
 int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& started) {
@@ -22,13 +29,22 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& st
     // The desktop matches the windows to the installed entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.velmora.Velmora"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.velmora.Velmora.svg")));
+    const settings::LoadedSettings loaded =
+        settings::loadSettings(settings::settingsFilePath(settings::environmentLookup));
+    const std::string statePath = settings::windowStateFilePath(settings::environmentLookup);
     {
-        Program program(scrape::hostConfigFromEnvironment());
-        program.window().show();
+        Program program(settings::withEnvironment(loaded, settings::environmentLookup).values);
+        MainWindow& window = program.window();
+        if (const auto placement = settings::loadWindowState(statePath)) {
+            restorePlacement(window, *placement, availableScreens());
+        }
+        window.show();
+        window.reportSettingsProblem(QString::fromStdString(settings::describeProblem(loaded)));
         if (started) {
-            started(program.window());
+            started(window);
         }
         QApplication::exec();
+        settings::saveWindowState(statePath, placementOf(window));
     }
     return 0;
 }

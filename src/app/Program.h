@@ -6,6 +6,7 @@
 #include "app/web/QtWindowSystem.h"
 #include "scrape/HostConfig.h"
 #include "session/Session.h"
+#include "settings/Settings.h"
 
 namespace velmora::app {
 
@@ -16,6 +17,8 @@ namespace velmora::app {
 class Program {
 public:
     explicit Program(const scrape::HostConfig& hosts);
+    // The settings in effect at start (their hosts become the session's).
+    explicit Program(const settings::Settings& settings);
     ~Program() = default;
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -30,7 +33,8 @@ private:
     MainWindow window_;
 };
 
-// The whole program: start-up sequence, message loop, shut-down; returns the exit code, always 0.
+// The whole program: settings, start-up sequence, message loop, shut-down; the window's place is
+// restored at the start and saved at the end. Returns the exit code, always 0.
 // started, when given, runs once the main window is shown and before the loop starts; benchmarks and
 // process-level tests use it to watch or drive the real program. It changes nothing otherwise.
 int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& started = {});

@@ -32,6 +32,11 @@ void QtMenuSink::addItem(const Text& text, int group) {
     }
 }
 
+void QtMenuSink::dropQueued() {
+    const std::lock_guard lock(queue_->mutex);
+    queue_->items.clear();
+}
+
 void QtMenuSink::drain(const std::shared_ptr<Queue>& queue) {
     RollerMenu* const menu = queue->menu;
     const auto until = std::chrono::steady_clock::now() + kDrainSlice;

@@ -23,6 +23,8 @@ public:
     explicit QtMenuSink(RollerMenu* menu);
 
     void addItem(const Text& text, int group) override;
+    // Drops the items queued and not yet in the menu. UI thread only.
+    void dropQueued();
     // After this, items still arriving are dropped. UI thread only.
     void shutDown() { queue_->dispatcher.detach(); }
 

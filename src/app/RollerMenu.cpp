@@ -75,6 +75,12 @@ void RollerMenu::addItems(QStringList texts, int group) {
     }
 }
 
+void RollerMenu::clearItems() {
+    for (int group = 0; group < groupCount(); ++group) {
+        groupModel(group)->clear();
+    }
+}
+
 void RollerMenu::changeEvent(QEvent* event) {
     QToolBox::changeEvent(event);
     // The groups have the new font by now: it reaches the children first.

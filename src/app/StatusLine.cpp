@@ -30,6 +30,10 @@ QString searchPageFailed() {
     return portalFailed(QStringLiteral("搜索页面打不开"));
 }
 
+QString listPagesFailed() {
+    return portalFailed(QStringLiteral("列表页面打不开。请点「设置」（Ctrl+,）填写网站和线路的地址"));
+}
+
 QString playing(const QString& label, const QString& line) {
     bool numbered = false;
     const int episode = label.toInt(&numbered);

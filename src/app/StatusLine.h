@@ -29,6 +29,8 @@ QString nothingFound(const QString& title);
 QString portalFailed(const QString& failure);
 // 网站没有响应：搜索页面打不开 (the loader view could not load the search page)
 QString searchPageFailed();
+// Neither list page of the main site could be fetched at start-up: names the settings dialog.
+QString listPagesFailed();
 // 正在用主线路2播放第 3 集 for a numbered episode; 正在用主线路2播放「label」 for any other row.
 QString playing(const QString& label, const QString& line);
 // 已拒绝播放页面打开「data:」地址 (a page asked for a new window at an address that is not a web address)

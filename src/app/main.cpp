@@ -1,5 +1,5 @@
 // Velmora: find titles on the portal, list their episodes, play them through a playback line. No
-// command line, no settings: host names come from the environment (see the README).
+// command line: host names come from the settings file and the environment (see the README).
 
 #include "app/Program.h"
 

@@ -32,13 +32,6 @@ bool isNameChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' || c == '_';
 }
 
-void override(std::string& host, const std::function<const char*(const char*)>& lookup, const char* name) {
-    const char* value = lookup(name);
-    if (value != nullptr && isHostAndPort(value)) {
-        host = value;
-    }
-}
-
 }  // namespace
 
 bool isHostAndPort(std::string_view value) {
@@ -55,15 +48,38 @@ bool isHostAndPort(std::string_view value) {
            std::all_of(parts->host.begin(), parts->host.end(), isNameChar);
 }
 
-HostConfig hostConfigFrom(const std::function<const char*(const char* name)>& lookup) {
-    HostConfig config;
-    override(config.searchHost, lookup, "VELMORA_SEARCH_HOST");
-    override(config.mainHost, lookup, "VELMORA_MAIN_HOST");
-    for (int line = 0; line < kPlaybackLineCount; ++line) {
-        const std::string name = "VELMORA_LINE" + std::to_string(line) + "_HOST";
-        override(config.lineHosts[static_cast<std::size_t>(line)], lookup, name.c_str());
+std::string& hostAt(HostConfig& config, int index) {
+    if (index == kSearchHostIndex) {
+        return config.searchHost;
     }
-    return config;
+    if (index == kMainHostIndex) {
+        return config.mainHost;
+    }
+    return config.lineHosts.at(static_cast<std::size_t>(index - kFirstLineHostIndex));
+}
+
+const std::string& hostAt(const HostConfig& config, int index) {
+    return hostAt(const_cast<HostConfig&>(config), index);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+}
+
+std::string hostVariableName(int index) {
+    if (index == kSearchHostIndex) {
+        return "VELMORA_SEARCH_HOST";
+    }
+    if (index == kMainHostIndex) {
+        return "VELMORA_MAIN_HOST";
+    }
+    return "VELMORA_LINE" + std::to_string(index - kFirstLineHostIndex) + "_HOST";
+}
+
+HostConfig hostConfigFrom(const std::function<const char*(const char* name)>& lookup, HostConfig base) {
+    for (int index = 0; index < kHostCount; ++index) {
+        const char* value = lookup(hostVariableName(index).c_str());
+        if (value != nullptr && isHostAndPort(value)) {
+            hostAt(base, index) = value;
+        }
+    }
+    return base;
 }
 
 HostConfig hostConfigFromEnvironment() {

@@ -1,8 +1,9 @@
 #pragma once
 
 // Host names of the portal and the playback-line services, and the addresses built from them. The
-// defaults point at the sample portal on loopback; environment variables override each host. Read once
-// at start-up into a value that the app and the command-line tool pass around.
+// defaults point at the sample portal on loopback; the settings file sets them and environment variables
+// override each host. A plain value: the session holds the one in effect and replaces it whole when the
+// settings change.
 
 #include <array>
 #include <functional>
@@ -25,12 +26,24 @@ struct HostConfig {
         "127.0.0.1:28385", "127.0.0.1:28386", "127.0.0.1:28387"};
 };
 
+// The hosts counted from 0: the search site, the main site, then lines 0 to 6.
+inline constexpr int kHostCount = 2 + kPlaybackLineCount;
+inline constexpr int kSearchHostIndex = 0;
+inline constexpr int kMainHostIndex = 1;
+inline constexpr int kFirstLineHostIndex = 2;
+// A host by that number; index must be in 0..kHostCount-1.
+std::string& hostAt(HostConfig& config, int index);
+const std::string& hostAt(const HostConfig& config, int index);
+// "VELMORA_SEARCH_HOST", "VELMORA_MAIN_HOST", "VELMORA_LINE0_HOST" .. "VELMORA_LINE6_HOST".
+std::string hostVariableName(int index);
+
 // The defaults, overridden by VELMORA_SEARCH_HOST, VELMORA_MAIN_HOST and VELMORA_LINE0_HOST ..
 // VELMORA_LINE6_HOST. A value that is not a plain "host[:port]" (say, one carrying a path, a user or
 // a space) keeps the default, so no variable can smuggle another address shape into the prefixes.
 HostConfig hostConfigFromEnvironment();
-// The same with lookup standing in for the environment (nullptr: not set).
-HostConfig hostConfigFrom(const std::function<const char*(const char* name)>& lookup);
+// The same with lookup standing in for the environment (nullptr: not set), over base instead of the
+// defaults (the settings file's hosts).
+HostConfig hostConfigFrom(const std::function<const char*(const char* name)>& lookup, HostConfig base = {});
 
 // A host name, IPv4 address or bracketed IPv6 address, optionally ":" and a port from 1 to 65535.
 bool isHostAndPort(std::string_view value);

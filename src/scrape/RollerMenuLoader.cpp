@@ -7,11 +7,14 @@ namespace velmora::scrape {
 
 namespace {
 
-void addGroup(WorkerContext& context, const Text& page, int group) {
+void addGroup(WorkerContext& context, const Text& page, int group, const std::function<bool()>& stillWanted) {
     TextArray titles;
     text::allTextsBetween(page, markers::kMenuTitleLeft, markers::kMenuTitleRight, titles);
     const std::size_t count = titles.size();
     for (std::size_t i = 0; i < count; ++i) {
+        if (stillWanted && !stillWanted()) {
+            return;
+        }
         context.addMenuItem(titles[i], group);
     }
     // Kept as AppState's record of the page just worked on; the items above came from the local array.
@@ -32,9 +35,9 @@ void startRollerMenuLoader(const std::shared_ptr<WorkerContext>& context) {
 }
 
 void loadRollerMenu(const std::shared_ptr<WorkerContext>& context, const Text& tvSeriesPage,
-                    const Text& animePage) {
-    addGroup(*context, tvSeriesPage, kTvSeriesGroup);
-    addGroup(*context, animePage, kAnimeGroup);
+                    const Text& animePage, const std::function<bool()>& stillWanted) {
+    addGroup(*context, tvSeriesPage, kTvSeriesGroup, stillWanted);
+    addGroup(*context, animePage, kAnimeGroup, stillWanted);
 }
 
 }  // namespace velmora::scrape

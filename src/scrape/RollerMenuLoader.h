@@ -3,6 +3,7 @@
 // Fills the roller menu's two groups from the two list pages of start-up: group 0 from the TV-series
 // page, group 1 from the anime page.
 
+#include <functional>
 #include <memory>
 
 #include "scrape/WorkerContext.h"
@@ -22,8 +23,9 @@ void startRollerMenuLoader(const std::shared_ptr<WorkerContext>& context, Text t
 void startRollerMenuLoader(const std::shared_ptr<WorkerContext>& context);
 
 // The loader itself: the titles of each page, in page order, unchanged and duplicates included, go to
-// their group. g_menuTitles then holds the titles of the last page it worked on.
+// their group. g_menuTitles then holds the titles of the last page it worked on. stillWanted, when
+// given, is asked before each title: a load that a newer one replaced stops adding at once.
 void loadRollerMenu(const std::shared_ptr<WorkerContext>& context, const Text& tvSeriesPage,
-                    const Text& animePage);
+                    const Text& animePage, const std::function<bool()>& stillWanted = {});
 
 }  // namespace velmora::scrape

@@ -12,8 +12,8 @@
 
 namespace velmora::session {
 
-Session::Session(SessionOptions options)
-    : hosts_(std::move(options.hosts)), network_(std::move(options.network)) {
+Session::Session(SessionOptions options) : network_(std::move(options.network)) {
+    hosts_.replace(std::move(options.hosts));
     if (!network_.fetchPage) {
         network_.fetchPage = [](const Text& address, http::CancelToken& cancel) -> scrape::FetchedPage {
             Text message;
@@ -52,7 +52,8 @@ void Session::attach(Sinks sinks) {
 }
 
 ListPages Session::fetchListPages() const {
-    return session::fetchListPages(scrape::tvSeriesListAddress(hosts_), scrape::animeListAddress(hosts_),
+    const scrape::HostConfig hosts = hosts_.copy();
+    return session::fetchListPages(scrape::tvSeriesListAddress(hosts), scrape::animeListAddress(hosts),
                                    cancel_.get());
 }
 
@@ -67,22 +68,29 @@ void Session::startUp() {
     startRollerMenu(fetchListPages());
 }
 
-void Session::startUpInBackground() {
+void Session::startUpInBackground(std::function<void(const ListPages& pages)> fetched) {
     if (!workers_) {
         return;
     }
+    const scrape::HostConfig hosts = hosts_.copy();
+    const std::uint64_t load = ++*menuLoad_;
     state_->g_menuThread = workers_->startWorker(
-        [tvSeries = scrape::tvSeriesListAddress(hosts_), anime = scrape::animeListAddress(hosts_),
+        [tvSeries = scrape::tvSeriesListAddress(hosts), anime = scrape::animeListAddress(hosts),
+         fetched = std::move(fetched), latest = menuLoad_, load,
          cancel = cancel_](const std::shared_ptr<scrape::WorkerContext>& self) {
+            const auto stillWanted = [&latest, load] { return latest->load() == load; };
             ListPages pages = session::fetchListPages(tvSeries, anime, cancel.get());
-            if (self->isShutDown()) {
+            if (self->isShutDown() || !stillWanted()) {
                 return;
+            }
+            if (fetched) {
+                fetched(pages);
             }
             self->state().g_pageHtml.replace(pages.tvSeries);
             self->state().g_animeListHtml.replace(pages.anime);
             // The loader gets the pages themselves: a page worker of a search that ran meanwhile may
             // replace g_pageHtml at any time.
-            scrape::loadRollerMenu(self, pages.tvSeries, pages.anime);
+            scrape::loadRollerMenu(self, pages.tvSeries, pages.anime, stillWanted);
         });
 }
 
@@ -92,7 +100,7 @@ Search Session::beginSearch(const Text& title) {
     if (workers_) {
         workers_->setCurrentSearch(lastSearch_);
     }
-    Search search{.id = lastSearch_, .address = scrape::searchAddress(hosts_, title)};
+    Search search{.id = lastSearch_, .address = scrape::searchAddress(hosts_.copy(), title)};
     if (base::logEnabled(base::LogArea::Session, base::LogLevel::Debug)) {
         base::logDebug(base::LogArea::Session,
                        "search " + std::to_string(search.id) + ": " + text::gbkToUtf8(search.address));

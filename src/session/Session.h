@@ -23,11 +23,13 @@
 //             starting the next on a new thread. They reach the network only through Network, under
 //             the session's cancel token, and hand their results to the sinks (scrape/Sinks.h).
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+#include "base/Guarded.h"
 #include "http/CancelToken.h"
 #include "page/Ports.h"
 #include "scrape/AppState.h"
@@ -86,7 +88,10 @@ public:
     // Connects the front end's sinks and creates the workers' context. Once, before any step below.
     void attach(Sinks sinks);
 
-    const scrape::HostConfig& hosts() const { return hosts_; }
+    // The hosts in effect, a copy: the settings dialog may replace them (UI thread) while a worker
+    // thread reads them. A replacement applies from the next search, list-page load and play on.
+    scrape::HostConfig hosts() const { return hosts_.copy(); }
+    void setHosts(scrape::HostConfig hosts) { hosts_.replace(std::move(hosts)); }
     scrape::AppState& state() { return *state_; }
     // Null until attach.
     const std::shared_ptr<scrape::WorkerContext>& workers() const { return workers_; }
@@ -99,7 +104,10 @@ public:
     void startUp();
     // Both on one worker thread instead, so that the caller (the window) never waits on the portal:
     // fetch, store, then the loader on that thread; g_menuThread holds the worker's number at once.
-    void startUpInBackground();
+    // fetched, when given, hears the pages on that thread as soon as they are in (empty ones could not
+    // be fetched). Called again (the main host changed), it loads the menu anew from the current hosts:
+    // the earlier load, if still running, adds no further title.
+    void startUpInBackground(std::function<void(const ListPages& pages)> fetched = {});
 
     // Search. beginSearch numbers a new search and gives the address to point the loader view at; the
     // next completeSearch is that search's. completeSearch runs on the UI thread when the loader view has
@@ -128,7 +136,10 @@ public:
     bool shutDown(std::chrono::milliseconds timeout = kShutDownWait);
 
 private:
-    const scrape::HostConfig hosts_;
+    base::Guarded<scrape::HostConfig> hosts_;
+    // The number of the latest menu load, shared with the load workers, which may outlive the session.
+    const std::shared_ptr<std::atomic<std::uint64_t>> menuLoad_ =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
     Network network_;
     const std::shared_ptr<http::CancelToken> cancel_ = std::make_shared<http::CancelToken>();
     const std::shared_ptr<scrape::AppState> state_ = std::make_shared<scrape::AppState>();

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <array>
 
 #include "app/EpisodeList.h"
 #include "app/HyperlinkLabel.h"
@@ -28,6 +29,34 @@ T* named(const QWidget& parent, const char* name) {
 }
 
 }  // namespace
+
+namespace {
+constexpr std::array<const char*, 3> kXdgVariables = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"};
+constexpr std::array<const char*, 3> kXdgFolders = {"config", "data", "state"};
+}  // namespace
+
+TemporaryHome::TemporaryHome() {
+    if (!folder_.isValid()) {
+        qFatal("no temporary folder");
+    }
+    for (std::size_t i = 0; i < kXdgVariables.size(); ++i) {
+        qputenv(kXdgVariables.at(i), folder_.filePath(QString::fromLatin1(kXdgFolders.at(i))).toLocal8Bit());
+    }
+}
+
+TemporaryHome::~TemporaryHome() {
+    for (const char* variable : kXdgVariables) {
+        qunsetenv(variable);
+    }
+}
+
+QString TemporaryHome::settingsFile() const {
+    return folder_.filePath(QStringLiteral("config/velmora/velmora.toml"));
+}
+
+QString TemporaryHome::windowStateFile() const {
+    return folder_.filePath(QStringLiteral("state/velmora/window.toml"));
+}
 
 TestPortal::TestPortal() {
     portal::PortalOptions options;

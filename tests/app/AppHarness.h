@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -48,6 +49,21 @@ public:
 private:
     std::unique_ptr<portal::Portal> portal_;
     std::string lineZeroCertificate_;
+};
+
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME at a fresh temporary folder for its
+// lifetime (child processes inherit them), so that no test reads or writes the real home's files.
+class TemporaryHome {
+public:
+    TemporaryHome();
+    ~TemporaryHome();
+    TemporaryHome(const TemporaryHome&) = delete;
+    TemporaryHome& operator=(const TemporaryHome&) = delete;
+    QString settingsFile() const;     // <config>/velmora/velmora.toml
+    QString windowStateFile() const;  // <state>/velmora/window.toml
+
+private:
+    QTemporaryDir folder_;
 };
 
 // Hosts on which nothing listens: every connection is refused at once.

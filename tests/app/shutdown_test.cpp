@@ -126,6 +126,10 @@ constexpr qint64 kCloseBoundMs = 5000;
 class ShutdownTest : public QObject {
     Q_OBJECT
 
+private:
+    // The children run the whole program, which reads the settings and keeps the window's place.
+    velmora::app::testing::TemporaryHome home_;
+
 private slots:
     void closeWhileWorkerWaitsOnSlowServer() {
         SlowSite site;

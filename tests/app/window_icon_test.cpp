@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/AppHarness.h"
 #include "app/MainWindow.h"
 #include "app/Program.h"
 
@@ -22,6 +23,7 @@ private slots:
 };
 
 void WindowIconTest::mainWindowShowsTheProgramIcon() {
+    const velmora::app::testing::TemporaryHome home;
     // Every host on port 1 of loopback, where nothing listens: the start-up reads fail at once.
     qputenv("VELMORA_SEARCH_HOST", "127.0.0.1:1");
     qputenv("VELMORA_MAIN_HOST", "127.0.0.1:1");

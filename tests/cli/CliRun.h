@@ -47,6 +47,11 @@ inline CliResult runCli(const std::vector<std::string>& args, const CliOptions& 
         const std::size_t eq = entry.find('=');
         env[entry.substr(0, eq)] = eq == std::string::npos ? "" : entry.substr(eq + 1);
     }
+    // A child never reads the real home's settings: unless the test names a folder, the XDG folders
+    // point at one that does not exist.
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+        env[variable] = "/nonexistent/velmora-cli-test";
+    }
     for (const auto& [key, value] : options.env) {
         if (value.empty()) {
             env.erase(key);

@@ -13,6 +13,7 @@
 #include "scrape/HostConfig.h"
 #include "scrape/RollerMenuLoader.h"
 #include "support/RecordingSinks.h"
+#include "support/StaticPages.h"
 #include "support/TitlePages.h"
 #include "text/CodePage.h"
 
@@ -138,6 +139,40 @@ TEST(SessionStartUp, UnreachablePortalGivesEmptyPagesAndAnEmptyMenu) {
     ASSERT_TRUE(session.waitIdle(10s));
     EXPECT_TRUE(sinks->items().empty());
     EXPECT_NE(session.state().g_menuThread.load(), 0);
+}
+
+// Settings saved while the start-up load still waits on the old main site: the session's hosts are
+// replaced for the next search and list-page load, the load from the new site fills the menu, and the
+// old load, once its page arrives, adds nothing.
+TEST(SessionStartUp, NewHostsApplyToTheNextLoadAndTheEarlierMenuLoadAddsNothing) {
+    const auto serveMenu = [](velmora::testing::StaticPages& site, const char* tv, const char* anime) {
+        site.set("/dianshi/list.php", text::gbkToUtf8(velmora::testing::listPage({tv})));
+        site.set("/dongman/list", text::gbkToUtf8(velmora::testing::listPage({anime})));
+    };
+    velmora::testing::StaticPages oldSite;
+    velmora::testing::StaticPages newSite;
+    serveMenu(oldSite, "旧剧", "旧番");
+    serveMenu(newSite, "新剧", "新番");
+    oldSite.hold("/dianshi/list.php");
+
+    scrape::HostConfig hosts;
+    hosts.mainHost = oldSite.host();
+    Session session({.hosts = hosts});
+    auto sinks = std::make_shared<velmora::testing::RecordingSinks>();
+    session.attach({.menu = sinks});
+    session.startUpInBackground();
+
+    hosts.mainHost = newSite.host();
+    hosts.searchHost = "search.test:8080";
+    session.setHosts(hosts);
+    session.startUpInBackground();
+    oldSite.releaseAll();
+    ASSERT_TRUE(session.waitIdle(10s));
+
+    EXPECT_EQ(sinks->group(scrape::kTvSeriesGroup), std::vector<Text>{text::utf8ToGbk("新剧")});
+    EXPECT_EQ(sinks->group(scrape::kAnimeGroup), std::vector<Text>{text::utf8ToGbk("新番")});
+    EXPECT_EQ(session.hosts().mainHost, newSite.host());
+    EXPECT_EQ(session.beginSearch("abc").address, "http://search.test:8080/index.php?kw=%61%62%63");
 }
 
 }  // namespace

@@ -26,5 +26,6 @@ Command encodeCommand();
 Command betweenCommand();
 Command allCommand();
 Command decodeCommand();
+Command configCommand();
 
 }  // namespace velmora::cli

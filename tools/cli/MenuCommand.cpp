@@ -16,6 +16,7 @@
 #include "scrape/RollerMenuLoader.h"
 #include "session/ListPages.h"
 #include "session/Session.h"
+#include "settings/SettingsFile.h"
 
 namespace velmora::cli {
 
@@ -58,7 +59,8 @@ int runMenu(const CommandSpec& spec, const ParsedArguments& args, Console& conso
         return console.usageError(spec, "give both TV_URL and ANIME_URL, or neither");
     }
     if (args.operands.empty()) {
-        const scrape::HostConfig config = scrape::hostConfigFromEnvironment();
+        const scrape::HostConfig config =
+            settings::effectiveSettings(settings::environmentLookup).values.hosts;
         tvAddress = scrape::tvSeriesListAddress(config);
         animeAddress = scrape::animeListAddress(config);
     } else {
@@ -130,7 +132,7 @@ Command menuCommand() {
                 "Does the program's start-up work for the roller menu: fetches the TV-series list page and\n"
                 "the anime list page (plain http only; anything not starting with http:// gets it put in\n"
                 "front), converts them from UTF-8 and runs the menu loader. Prints each group's caption and\n"
-                "its titles. Without URLs the pages of the main site in VELMORA_MAIN_HOST are used.\n"
+                "its titles. Without URLs the pages of the main site are used (hosts.main, see config).\n"
                 "Exits 1 when both groups stay empty.",
             .options = {{"json", "", R"(print {"tvSeries": [...], "anime": [...]} instead)"}},
         },

@@ -6,6 +6,7 @@
 #include "Console.h"
 #include "ExitCode.h"
 #include "scrape/HostConfig.h"
+#include "settings/SettingsFile.h"
 
 namespace velmora::cli {
 
@@ -16,7 +17,9 @@ int runSearch(const CommandSpec& spec, const ParsedArguments& args, Console& con
     if (!title) {
         return kExitUsage;
     }
-    console.writeText(scrape::searchAddress(scrape::hostConfigFromEnvironment(), *title) + "\n");
+    console.writeText(
+        scrape::searchAddress(settings::effectiveSettings(settings::environmentLookup).values.hosts, *title) +
+        "\n");
     return kExitSuccess;
 }
 
@@ -32,7 +35,7 @@ Command searchCommand() {
             .summary = "print the search address the program loads for TITLE",
             .description =
                 "Prints the search address the program points its loader view at for TITLE: the search\n"
-                "host from VELMORA_SEARCH_HOST (default: the sample portal on 127.0.0.1), path /index.php,\n"
+                "host (hosts.search, see config; default: the sample portal on 127.0.0.1), path /index.php,\n"
                 "and the key kw with every byte of the title's UTF-8 form percent-encoded.",
             .options = {},
         },

@@ -1,0 +1,185 @@
+#include "app/SettingsDialog.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "app/PlaybackLineTable.h"
+
+namespace velmora::app {
+
+namespace {
+
+QString captionOf(int key) {
+    if (key == scrape::kSearchHostIndex) {
+        return QStringLiteral("搜索网站");
+    }
+    if (key == scrape::kMainHostIndex) {
+        return QStringLiteral("主网站（左侧菜单）");
+    }
+    if (key < scrape::kHostCount) {
+        return PlaybackLineTable::itemText(key - scrape::kFirstLineHostIndex);
+    }
+    if (key == settings::kRecordHistoryKey) {
+        return QStringLiteral("记录观看历史");
+    }
+    if (key == settings::kNextEpisodeKey) {
+        return QStringLiteral("自动播放下一集");
+    }
+    return QStringLiteral("下一集倒计时（秒）");
+}
+
+QString keyName(int key) {
+    return QString::fromStdString(settings::keyPath(key));
+}
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(settings::LoadedSettings loaded, settings::Lookup environment, QWidget* parent)
+    : QWidget(parent, Qt::Window), loaded_(std::move(loaded)), environment_(std::move(environment)) {
+    setObjectName(QStringLiteral("设置"));
+    setWindowTitle(QStringLiteral("设置"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* file = new QLabel(QStringLiteral("设置文件：%1").arg(QString::fromStdString(loaded_.path)), this);
+    file->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* hint = new QLabel(QStringLiteral("网站和线路填“主机”或“主机:端口”，例如 www.example.com 或 "
+                                           "192.168.1.5:8080。保存后立即生效。"),
+                            this);
+    hint->setWordWrap(true);
+
+    auto* grid = new QGridLayout;
+    for (int key = 0; key < settings::kKeyCount; ++key) {
+        auto* caption = new QLabel(captionOf(key), this);
+        QWidget* field = fieldFor(key, this);
+        field->setObjectName(keyName(key));
+        caption->setBuddy(field);
+        auto* reason = new QLabel(this);
+        reason->setObjectName(keyName(key) + QStringLiteral(".reason"));
+        reason->setWordWrap(true);
+        reason->setMinimumWidth(260);
+        reasons_.at(static_cast<std::size_t>(key)) = reason;
+        grid->addWidget(caption, key, 0);
+        grid->addWidget(field, key, 1);
+        grid->addWidget(reason, key, 2);
+    }
+    grid->setColumnStretch(2, 1);
+
+    message_ = new QLabel(this);
+    message_->setObjectName(QStringLiteral("设置提示"));
+    message_->setWordWrap(true);
+    if (!settings::maySave(loaded_.state)) {
+        message_->setText(QString::fromStdString(settings::describeProblem(loaded_)));
+    }
+    saveButton_ = new QPushButton(QStringLiteral("保存"), this);
+    saveButton_->setObjectName(QStringLiteral("保存"));
+    saveButton_->setDefault(true);
+    auto* closeButton = new QPushButton(QStringLiteral("关闭"), this);
+    closeButton->setObjectName(QStringLiteral("关闭"));
+    connect(saveButton_, &QPushButton::clicked, this, &SettingsDialog::save);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(message_, 1);
+    buttons->addWidget(saveButton_);
+    buttons->addWidget(closeButton);
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(file);
+    column->addWidget(hint);
+    column->addLayout(grid);
+    column->addLayout(buttons);
+
+    for (int key = 0; key < settings::kKeyCount; ++key) {
+        checkField(key);
+    }
+}
+
+QWidget* SettingsDialog::fieldFor(int key, QWidget* parent) {
+    const settings::Value value = settings::valueOf(loaded_.values, key);
+    if (key < scrape::kHostCount) {
+        auto* edit = new QLineEdit(QString::fromStdString(std::get<std::string>(value)), parent);
+        edit->setMinimumWidth(220);
+        connect(edit, &QLineEdit::textChanged, this, [this, key] { checkField(key); });
+        hostFields_.at(static_cast<std::size_t>(key)) = edit;
+        return edit;
+    }
+    if (key == settings::kCountdownKey) {
+        countdown_ = new QSpinBox(parent);
+        countdown_->setRange(settings::kMinCountdown, settings::kMaxCountdown);
+        countdown_->setValue(std::get<int>(value));
+        return countdown_;
+    }
+    auto* box = new QCheckBox(parent);
+    box->setChecked(std::get<bool>(value));
+    (key == settings::kRecordHistoryKey ? recordHistory_ : nextEpisode_) = box;
+    return box;
+}
+
+settings::Value SettingsDialog::fieldValue(int key) const {
+    if (key < scrape::kHostCount) {
+        // Spaces around a pasted host are not part of it.
+        return hostFields_.at(static_cast<std::size_t>(key))->text().trimmed().toStdString();
+    }
+    if (key == settings::kRecordHistoryKey) {
+        return recordHistory_->isChecked();
+    }
+    if (key == settings::kNextEpisodeKey) {
+        return nextEpisode_->isChecked();
+    }
+    return countdown_->value();
+}
+
+bool SettingsDialog::checkField(int key) {
+    QLabel* reason = reasons_.at(static_cast<std::size_t>(key));
+    const auto problem = settings::problemWith(key, fieldValue(key));
+    if (problem) {
+        reason->setStyleSheet(QStringLiteral("color: #b00020"));
+        reason->setText(QString::fromStdString(*problem));
+        return false;
+    }
+    reason->setStyleSheet({});
+    reason->clear();
+    if (key < scrape::kHostCount) {
+        const std::string variable = scrape::hostVariableName(key);
+        const char* value = environment_(variable.c_str());
+        if (value != nullptr && scrape::isHostAndPort(value)) {
+            reason->setText(QStringLiteral("环境变量 %1 优先，现在用 %2")
+                                .arg(QString::fromStdString(variable), QString::fromUtf8(value)));
+        }
+    }
+    return true;
+}
+
+bool SettingsDialog::save() {
+    bool usable = true;
+    settings::Settings values;
+    for (int key = 0; key < settings::kKeyCount; ++key) {
+        if (checkField(key)) {
+            settings::setValue(values, key, fieldValue(key));
+        } else {
+            usable = false;
+        }
+    }
+    if (!usable) {
+        message_->setText(QStringLiteral("有的项填得不对，见右边的说明；没有保存"));
+        return false;
+    }
+    if (const auto error = settings::saveSettings(loaded_.path, values)) {
+        message_->setText(QString::fromStdString(*error));
+        return false;
+    }
+    loaded_.state = settings::FileState::Read;
+    message_->setText(QStringLiteral("已保存，已生效"));
+    emit saved(values);
+    return true;
+}
+
+}  // namespace velmora::app

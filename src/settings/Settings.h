@@ -1,0 +1,60 @@
+#pragma once
+
+// What the user can set: the hosts, whether watched episodes are recorded, whether the next episode
+// starts by itself and after how many seconds. Each value has a key in the settings file and a
+// built-in default; the hosts may also come from the environment.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "scrape/HostConfig.h"
+
+namespace velmora::settings {
+
+struct Settings {
+    scrape::HostConfig hosts{};
+    bool recordHistory = true;
+    bool nextEpisode = true;
+    int nextEpisodeCountdown = 5;  // whole seconds, kMinCountdown..kMaxCountdown
+};
+
+inline constexpr int kMinCountdown = 0;
+inline constexpr int kMaxCountdown = 60;
+
+enum class KeyKind { Host, Flag, Seconds };
+
+// One key of the file: [table] name.
+struct KeySpec {
+    std::string_view table;
+    std::string_view name;
+    KeyKind kind;
+};
+
+// Every key in file order: hosts.search, hosts.main, hosts.line0 .. hosts.line6, history.record,
+// playback.next_episode, playback.next_episode_countdown. A key's number is its place here; the hosts
+// keep HostConfig's numbering (hostAt).
+inline constexpr int kKeyCount = scrape::kHostCount + 3;
+inline constexpr int kRecordHistoryKey = scrape::kHostCount;
+inline constexpr int kNextEpisodeKey = scrape::kHostCount + 1;
+inline constexpr int kCountdownKey = scrape::kHostCount + 2;
+const std::array<KeySpec, kKeyCount>& keys();
+// "hosts.search", ...
+std::string keyPath(int key);
+
+using Value = std::variant<std::string, bool, int>;
+Value valueOf(const Settings& settings, int key);
+void setValue(Settings& settings, int key, const Value& value);
+// The value as the file writes it: a host in quotes, true/false, the number.
+std::string valueText(const Value& value);
+
+// Why a value cannot be used for key (in Chinese, shown beside the field and in the status line);
+// nullopt when it can.
+std::optional<std::string> problemWith(int key, const Value& value);
+
+enum class Source { Default, File, Environment };
+std::string_view sourceName(Source source);  // "default", "file", "environment"
+
+}  // namespace velmora::settings

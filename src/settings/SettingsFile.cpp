@@ -1,0 +1,215 @@
+#include "settings/SettingsFile.h"
+
+#include <algorithm>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+#include <toml++/toml.h>
+
+#include "base/Log.h"
+#include "settings/WholeFile.h"
+
+namespace velmora::settings {
+
+namespace {
+
+int findKey(std::string_view table, std::string_view name) {
+    for (int key = 0; key < kKeyCount; ++key) {
+        const KeySpec& spec = keys().at(static_cast<std::size_t>(key));
+        if (spec.table == table && spec.name == name) {
+            return key;
+        }
+    }
+    return -1;
+}
+
+bool isKnownTable(std::string_view table) {
+    return std::any_of(keys().begin(), keys().end(),
+                       [table](const KeySpec& spec) { return spec.table == table; });
+}
+
+// The node as a value of the kind it holds, nullopt for kinds no key takes (floats, arrays, dates...).
+std::optional<Value> nodeValue(const toml::node& node) {
+    if (const auto* text = node.as_string()) {
+        return Value(text->get());
+    }
+    if (const auto* flag = node.as_boolean()) {
+        return Value(flag->get());
+    }
+    if (const auto* number = node.as_integer()) {
+        const std::int64_t n = number->get();
+        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) {
+            return Value(static_cast<int>(n));
+        }
+        return Value(std::numeric_limits<int>::max());
+    }
+    return std::nullopt;
+}
+
+// What problemWith reports for a value of the wrong kind.
+Value wrongKind(int key) {
+    return keys().at(static_cast<std::size_t>(key)).kind == KeyKind::Host ? Value(false)
+                                                                          : Value(std::string());
+}
+
+struct Parsed {
+    std::optional<toml::table> table{};
+    FileProblem syntaxError{};
+};
+
+Parsed parse(const std::string& text, const std::string& path) {
+    try {
+        return {.table = toml::parse(text, path)};
+    } catch (const toml::parse_error& error) {
+        return {.syntaxError = {.line = static_cast<int>(error.source().begin.line),
+                                .what = "TOML 格式有误（" + std::string(error.description()) + "）"}};
+    }
+}
+
+void readKeys(const toml::table& root, LoadedSettings& loaded) {
+    std::vector<FileProblem> problems;
+    const auto lineOf = [](const toml::source_region& where) { return static_cast<int>(where.begin.line); };
+    for (const auto& [tableName, tableNode] : root) {
+        if (!isKnownTable(tableName.str())) {
+            problems.push_back(
+                {lineOf(tableName.source()), "未知的表或键「" + std::string(tableName.str()) + "」"});
+            continue;
+        }
+        const toml::table* table = tableNode.as_table();
+        if (table == nullptr) {
+            problems.push_back(
+                {lineOf(tableName.source()), "「" + std::string(tableName.str()) + "」应为表"});
+            continue;
+        }
+        for (const auto& [name, node] : *table) {
+            const std::string path = std::string(tableName.str()) + "." + std::string(name.str());
+            const int key = findKey(tableName.str(), name.str());
+            if (key < 0) {
+                problems.push_back({lineOf(name.source()), "未知的键「" + path + "」"});
+                continue;
+            }
+            const Value value = nodeValue(node).value_or(wrongKind(key));
+            if (const auto problem = problemWith(key, value)) {
+                problems.push_back({lineOf(node.source()), "「" + path + "」" + *problem});
+                continue;
+            }
+            setValue(loaded.values, key, value);
+            loaded.sources.at(static_cast<std::size_t>(key)) = Source::File;
+        }
+    }
+    const auto first =
+        std::min_element(problems.begin(), problems.end(),
+                         [](const FileProblem& a, const FileProblem& b) { return a.line < b.line; });
+    if (first != problems.end()) {
+        loaded.firstProblem = *first;
+    }
+}
+
+}  // namespace
+
+LoadedSettings loadSettings(const std::string& path) {
+    LoadedSettings loaded{.path = path};
+    const FileText file = readWholeFile(path);
+    if (file.status == FileStatus::Missing) {
+        return loaded;
+    }
+    if (file.status == FileStatus::Unreadable) {
+        loaded.state = FileState::Unreadable;
+        loaded.firstProblem = FileProblem{.line = 0, .what = "读不出（" + file.error + "）"};
+        base::logWarning(base::LogArea::Settings, path + ": cannot be read: " + file.error);
+        return loaded;
+    }
+    Parsed parsed = parse(file.text, path);
+    if (!parsed.table) {
+        loaded.state = FileState::Malformed;
+        loaded.firstProblem = parsed.syntaxError;
+        base::logWarning(base::LogArea::Settings, path + ":" + std::to_string(parsed.syntaxError.line) +
+                                                      ": not valid TOML; the defaults are used");
+        return loaded;
+    }
+    loaded.state = FileState::Read;
+    readKeys(*parsed.table, loaded);
+    if (loaded.firstProblem) {
+        base::logWarning(base::LogArea::Settings, path + ":" + std::to_string(loaded.firstProblem->line) +
+                                                      ": a key was skipped: " + loaded.firstProblem->what);
+    }
+    return loaded;
+}
+
+bool maySave(FileState state) {
+    return state == FileState::Missing || state == FileState::Read;
+}
+
+std::optional<std::string> saveSettings(const std::string& path, const Settings& values) {
+    for (int key = 0; key < kKeyCount; ++key) {
+        if (const auto problem = problemWith(key, valueOf(values, key))) {
+            return keyPath(key) + " " + *problem;
+        }
+    }
+    // Read again now: the file may have changed since the program started, and what it holds now is
+    // what must be kept.
+    const FileText file = readWholeFile(path);
+    if (file.status == FileStatus::Unreadable) {
+        return "设置文件 " + path + " 读不出（" + file.error + "），不会改写它";
+    }
+    toml::table root;
+    if (file.status == FileStatus::Read) {
+        Parsed parsed = parse(file.text, path);
+        if (!parsed.table) {
+            return "设置文件 " + path + " 第 " + std::to_string(parsed.syntaxError.line) +
+                   " 行 TOML 格式有误，不会改写它；请先改正或移走它";
+        }
+        root = std::move(*parsed.table);
+    }
+    for (int key = 0; key < kKeyCount; ++key) {
+        const KeySpec& spec = keys().at(static_cast<std::size_t>(key));
+        toml::node* tableNode = root.get(spec.table);
+        if (tableNode == nullptr || !tableNode->is_table()) {
+            root.insert_or_assign(spec.table, toml::table{});
+            tableNode = root.get(spec.table);
+        }
+        toml::table& table = *tableNode->as_table();
+        std::visit([&table, &spec](const auto& v) { table.insert_or_assign(spec.name, v); },
+                   valueOf(values, key));
+    }
+    std::ostringstream out;
+    out << root << '\n';
+    if (auto error = replaceFile(path, out.str())) {
+        base::logWarning(base::LogArea::Settings, path + ": not saved: " + *error);
+        return "保存失败：" + *error;
+    }
+    return std::nullopt;
+}
+
+EffectiveSettings withEnvironment(const LoadedSettings& loaded, const Lookup& lookup) {
+    EffectiveSettings effective{.values = loaded.values, .sources = loaded.sources};
+    effective.values.hosts = scrape::hostConfigFrom(lookup, loaded.values.hosts);
+    for (int key = 0; key < scrape::kHostCount; ++key) {
+        const char* value = lookup(scrape::hostVariableName(key).c_str());
+        if (value != nullptr && scrape::isHostAndPort(value)) {
+            effective.sources.at(static_cast<std::size_t>(key)) = Source::Environment;
+        }
+    }
+    return effective;
+}
+
+EffectiveSettings effectiveSettings(const Lookup& lookup) {
+    return withEnvironment(loadSettings(settingsFilePath(lookup)), lookup);
+}
+
+std::string describeProblem(const LoadedSettings& loaded) {
+    if (!loaded.firstProblem) {
+        return {};
+    }
+    const FileProblem& problem = *loaded.firstProblem;
+    std::string text = "设置文件 " + loaded.path;
+    if (problem.line > 0) {
+        text += " 第 " + std::to_string(problem.line) + " 行";
+    }
+    text += "：" + problem.what;
+    text += maySave(loaded.state) ? "，已忽略这一项，用默认值" : "，本次全用默认值，不会改写这个文件";
+    return text;
+}
+
+}  // namespace velmora::settings
