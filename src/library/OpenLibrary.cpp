@@ -49,10 +49,9 @@ Opening tryOpen(const fs::path& file) {
             case SchemaState::Ours:
                 break;
         }
-        // Quick structural check: a file with our header but broken pages is moved aside too.
-        if (db->execAndGet("PRAGMA quick_check").getString() != "ok") {
-            return Opening{nullptr, Attempt::NotOurs, "the file is damaged"};
-        }
+        // No PRAGMA quick_check here: it reads every page (17 ms for 10,000 episodes), more than the
+        // start-up may take. Garbage and foreign files are caught above by their header and schema;
+        // damage deeper in a file of ours shows as failed reads and writes, which are logged.
         db->exec("PRAGMA journal_mode = WAL");
         // In WAL mode NORMAL survives a killed process; only a power cut may lose the last commits.
         db->exec("PRAGMA synchronous = NORMAL");
