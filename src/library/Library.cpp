@@ -1,6 +1,5 @@
 #include "library/Library.h"
 
-#include <chrono>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -10,6 +9,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include "base/Log.h"
+#include "base/UtcTime.h"
 
 namespace velmora::library {
 namespace {
@@ -30,12 +30,6 @@ std::string columnBytes(const SQLite::Column& column) {
 std::int64_t sqlLimit(std::size_t limit) {
     constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
     return static_cast<std::int64_t>(limit > kMax ? kMax : limit);
-}
-
-std::int64_t nowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 double seconds(double value) {
@@ -86,7 +80,7 @@ bool Library::save(const PositionUpdate& update) {
         return false;
     }
     return guarded(file_, "save", false, [&] {
-        const std::int64_t at = update.at > 0 ? update.at : nowSeconds();
+        const std::int64_t at = update.at > 0 ? update.at : base::unixNow();
         const double position = seconds(update.position);
         const double duration = seconds(update.duration);
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
@@ -129,8 +123,9 @@ std::optional<EpisodeRecord> Library::episode(std::string_view title, std::strin
                                           " FROM episodes WHERE title = ?1 AND episode = ?2");
         bindBytes(query, 1, title);
         bindBytes(query, 2, episode);
-        if (!query.executeStep())
+        if (!query.executeStep()) {
             return std::nullopt;
+        }
         return readEpisode(query);
     });
 }
@@ -141,8 +136,9 @@ std::vector<EpisodeRecord> Library::history(std::size_t limit) const {
                                           " FROM episodes ORDER BY last_watched DESC, seq DESC LIMIT ?1");
         query.bind(1, static_cast<int64_t>(sqlLimit(limit)));
         std::vector<EpisodeRecord> records;
-        while (query.executeStep())
+        while (query.executeStep()) {
             records.push_back(readEpisode(query));
+        }
         return records;
     });
 }
@@ -167,8 +163,9 @@ std::vector<std::string> Library::watchedEpisodes(std::string_view title) const 
         SQLite::Statement query(*db_, "SELECT episode FROM episodes WHERE title = ?1 ORDER BY episode");
         bindBytes(query, 1, title);
         std::vector<std::string> labels;
-        while (query.executeStep())
+        while (query.executeStep()) {
             labels.push_back(columnBytes(query.getColumn(0)));
+        }
         return labels;
     });
 }

@@ -1,9 +1,9 @@
 // history: the watch library's episodes, most recent first, or clearing it.
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 #include <string>
 
@@ -11,6 +11,7 @@
 #include "Console.h"
 #include "ExitCode.h"
 #include "JsonText.h"
+#include "base/UtcTime.h"
 #include "library/OpenLibrary.h"
 
 namespace velmora::cli {
@@ -19,21 +20,16 @@ namespace {
 
 // 2026-12-14T19:20:05Z
 std::string isoUtc(std::int64_t unixSeconds) {
-    const auto time = static_cast<std::time_t>(unixSeconds);
-    std::tm utc{};
-    if (gmtime_r(&time, &utc) == nullptr)
-        return "1970-01-01T00:00:00Z";
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
+    return base::formatUtc(unixSeconds, "%Y-%m-%dT%H:%M:%SZ");
 }
 
 // The shortest form that reads back as the same number: 754.5, 1800.
 std::string jsonNumber(double value) {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value)) {
         return "0";
+    }
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    auto* const end = std::to_chars(text, text + sizeof text, value).ptr;
     return std::string(text, end);
 }
 
@@ -42,13 +38,13 @@ std::string clock(double seconds) {
     const auto total = static_cast<long long>(std::isfinite(seconds) && seconds > 0 ? seconds : 0);
     const long long hours = total / 3600;
     const long long minutes = total / 60 % 60;
-    char text[48];
+    std::array<char, 48> text{};
     if (hours > 0) {
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", hours, minutes, total % 60);
+        std::snprintf(text.data(), text.size(), "%lld:%02lld:%02lld", hours, minutes, total % 60);
     } else {
-        std::snprintf(text, sizeof text, "%lld:%02lld", minutes, total % 60);
+        std::snprintf(text.data(), text.size(), "%lld:%02lld", minutes, total % 60);
     }
-    return text;
+    return text.data();
 }
 
 std::string textLine(const library::EpisodeRecord& record, const LocaleCodec& codec) {
@@ -78,8 +74,9 @@ int list(library::Library& library, bool json, Console& console) {
         }
         console.write(out + (records.empty() ? "]\n" : "\n]\n"));
     } else {
-        for (const auto& record : records)
+        for (const auto& record : records) {
             console.write(textLine(record, console.codec()));
+        }
     }
     return console.outputOk() ? kExitSuccess : console.fail("cannot write the history to stdout");
 }
@@ -87,38 +84,46 @@ int list(library::Library& library, bool json, Console& console) {
 int clear(library::Library& library, const std::optional<Text>& title, Console& console) {
     if (!title) {
         const std::size_t count = library.history().size();
-        if (!library.clearAll())
+        if (!library.clearAll()) {
             return console.fail("cannot clear the history in " + library.file().string());
+        }
         console.note("cleared " + std::to_string(count) + " episodes");
         return kExitSuccess;
     }
     const std::size_t count = library.watchedEpisodes(*title).size();
-    if (!library.clearTitle(*title))
+    if (!library.clearTitle(*title)) {
         return console.fail("cannot clear the title in " + library.file().string());
+    }
     console.note("cleared " + std::to_string(count) + " episodes of " + console.codec().fromGbk(*title));
     return kExitSuccess;
 }
 
 int runHistory(const CommandSpec& spec, const ParsedArguments& args, Console& console) {
     const bool clearing = args.has("clear");
-    if (!clearing && !args.operands.empty())
+    if (!clearing && !args.operands.empty()) {
         return console.usageError(spec, "TITLE is only taken with --clear");
-    if (clearing && args.has("json"))
+    }
+    if (clearing && args.has("json")) {
         return console.usageError(spec, "--json lists; it does not go with --clear");
+    }
     std::optional<Text> title;
     if (!args.operands.empty()) {
         title = console.argument(spec, "TITLE", args.operands.front());
-        if (!title)
+        if (!title) {
             return kExitUsage;
-        if (title->empty())
+        }
+        if (title->empty()) {
             return console.usageError(spec, "TITLE is empty");
+        }
     }
 
     auto opened = library::openLibrary(library::defaultLibraryFile());
-    if (!opened.library)
+    if (!opened.library) {
         return console.fail(opened.message);
-    if (opened.outcome == library::OpenOutcome::MovedAsideCorrupt)
+    }
+    if (opened.outcome == library::OpenOutcome::MovedAsideCorrupt) {
         console.note(opened.message);
+    }
     return clearing ? clear(*opened.library, title, console)
                     : list(*opened.library, args.has("json"), console);
 }
