@@ -36,6 +36,25 @@ double seconds(double value) {
     return std::isfinite(value) && value > 0 ? value : 0;
 }
 
+// A save: the episode's row (its first time kept) and its title's last episode, both taking the next
+// `seq` so that saves within one second keep their order.
+constexpr const char* kUpsertEpisode = R"sql(
+INSERT INTO episodes (title, episode, address, line, position, duration, finished, first_watched,
+                      last_watched, seq)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, (SELECT ifnull(max(seq), 0) + 1 FROM episodes))
+ON CONFLICT (title, episode) DO UPDATE SET
+    address = excluded.address, line = excluded.line, position = excluded.position,
+    duration = excluded.duration, finished = excluded.finished, last_watched = excluded.last_watched,
+    seq = excluded.seq
+)sql";
+
+constexpr const char* kUpsertTitle = R"sql(
+INSERT INTO titles (title, last_episode, last_watched, seq)
+VALUES (?1, ?2, ?3, (SELECT ifnull(max(seq), 0) + 1 FROM titles))
+ON CONFLICT (title) DO UPDATE SET
+    last_episode = excluded.last_episode, last_watched = excluded.last_watched, seq = excluded.seq
+)sql";
+
 constexpr const char* kEpisodeColumns =
     "title, episode, address, line, position, duration, finished, first_watched, last_watched";
 
@@ -84,15 +103,7 @@ bool Library::save(const PositionUpdate& update) {
         const double position = seconds(update.position);
         const double duration = seconds(update.duration);
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement episode(
-            *db_,
-            "INSERT INTO episodes (title, episode, address, line, position, duration, "
-            "finished, first_watched, last_watched, seq) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
-            "?7, ?8, ?8, (SELECT ifnull(max(seq), 0) + 1 FROM episodes)) "
-            "ON CONFLICT (title, episode) DO UPDATE SET address = excluded.address, "
-            "line = excluded.line, position = excluded.position, "
-            "duration = excluded.duration, finished = excluded.finished, "
-            "last_watched = excluded.last_watched, seq = excluded.seq");
+        SQLite::Statement episode(*db_, kUpsertEpisode);
         bindBytes(episode, 1, update.title);
         bindBytes(episode, 2, update.episode);
         bindBytes(episode, 3, update.address);
@@ -102,12 +113,7 @@ bool Library::save(const PositionUpdate& update) {
         episode.bind(7, isFinished(position, duration, update.ended) ? 1 : 0);
         episode.bind(8, static_cast<int64_t>(at));
         episode.exec();
-        SQLite::Statement title(
-            *db_,
-            "INSERT INTO titles (title, last_episode, last_watched, seq) VALUES (?1, ?2, ?3, "
-            "(SELECT ifnull(max(seq), 0) + 1 FROM titles)) ON CONFLICT (title) DO UPDATE "
-            "SET last_episode = excluded.last_episode, last_watched = excluded.last_watched, "
-            "seq = excluded.seq");
+        SQLite::Statement title(*db_, kUpsertTitle);
         bindBytes(title, 1, update.title);
         bindBytes(title, 2, update.episode);
         title.bind(3, static_cast<int64_t>(at));

@@ -28,9 +28,9 @@ std::string jsonNumber(double value) {
     if (!std::isfinite(value)) {
         return "0";
     }
-    char text[32];
-    auto* const end = std::to_chars(text, text + sizeof text, value).ptr;
-    return std::string(text, end);
+    std::array<char, 32> text{};
+    auto* const end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+    return {text.data(), end};
 }
 
 // 12:34, or 1:02:03 from an hour on; whole seconds.
