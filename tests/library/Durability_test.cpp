@@ -119,5 +119,51 @@ TEST(Durability, TwoConnectionsWritingAtOnceLoseNothing) {
     EXPECT_EQ(second.library->recentTitles().size(), 2u);
 }
 
+// The same across processes (the program and velmora-cli): file locks, not one process's mutexes.
+TEST(Durability, TwoProcessesWritingAtOnceLoseNothing) {
+    test::TempFolder folder;
+    const fs::path file = folder.libraryFile();
+    ASSERT_EQ(openLibrary(file).outcome, OpenOutcome::Created);
+    auto parent = openLibrary(file);
+    ASSERT_NE(parent.library, nullptr);
+
+    int startFds[2];
+    ASSERT_EQ(pipe(startFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(startFds[1]);
+        auto opened = openLibrary(file);
+        char go = 0;
+        if (!opened.library || read(startFds[0], &go, 1) != 1)
+            _exit(3);
+        for (int n = 0; n < 200; ++n) {
+            if (!opened.library->save(numbered("b", n)))
+                _exit(4);
+        }
+        _exit(0);
+    }
+    close(startFds[0]);
+    // Both start writing together: the child on the byte, the parent right after sending it.
+    ASSERT_EQ(write(startFds[1], "g", 1), 1);
+    close(startFds[1]);
+    int failures = 0;
+    for (int n = 0; n < 200; ++n)
+        failures += parent.library->save(numbered("a", n)) ? 0 : 1;
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(failures, 0);
+
+    const auto history = parent.library->history();
+    EXPECT_EQ(history.size(), 400u);
+    EXPECT_EQ(parent.library->watchedEpisodes("title a").size(), 200u);
+    EXPECT_EQ(parent.library->watchedEpisodes("title b").size(), 200u);
+    const auto child199 = parent.library->episode("title b", "episode 199");
+    ASSERT_TRUE(child199.has_value());
+    EXPECT_EQ(child199->address, "addr 199");
+}
+
 }  // namespace
 }  // namespace velmora::library
