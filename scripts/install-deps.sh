@@ -9,6 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin
   libcurl4-openssl-dev libpcre2-dev libicu-dev libssl-dev openssl
+  libsqlite3-dev libsqlitecpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libtomlplusplus-dev
   clang-14 libclang-rt-14-dev clang-format clang-tidy

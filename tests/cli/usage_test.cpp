@@ -11,7 +11,7 @@ namespace velmora::cli::test {
 namespace {
 
 const std::vector<std::string> kCommands = {"fetch",   "scrape", "menu",   "search", "encode",
-                                            "between", "all",    "decode", "config"};
+                                            "between", "all",    "decode", "config", "history"};
 
 TEST(CliHelp, ProgramHelpListsEveryCommandAndExitsZero) {
     for (const std::vector<std::string>& args :

@@ -27,5 +27,6 @@ Command betweenCommand();
 Command allCommand();
 Command decodeCommand();
 Command configCommand();
+Command historyCommand();
 
 }  // namespace velmora::cli

@@ -1,0 +1,206 @@
+#include "library/Library.h"
+
+#include <cmath>
+#include <exception>
+#include <limits>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include "base/Log.h"
+#include "base/UtcTime.h"
+
+namespace velmora::library {
+namespace {
+
+// Texts go in as BLOBs: byte for byte, never reinterpreted as UTF-8. A zero-length BLOB needs a
+// non-null pointer, or SQLite stores NULL.
+void bindBytes(SQLite::Statement& statement, int index, std::string_view bytes) {
+    static constexpr char kEmpty = 0;
+    statement.bindNoCopy(index, bytes.empty() ? &kEmpty : bytes.data(), static_cast<int>(bytes.size()));
+}
+
+std::string columnBytes(const SQLite::Column& column) {
+    const auto* data = static_cast<const char*>(column.getBlob());
+    const int size = column.getBytes();
+    return data != nullptr && size > 0 ? std::string(data, static_cast<std::size_t>(size)) : std::string();
+}
+
+std::int64_t sqlLimit(std::size_t limit) {
+    constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(limit > kMax ? kMax : limit);
+}
+
+double seconds(double value) {
+    return std::isfinite(value) && value > 0 ? value : 0;
+}
+
+// A save: the episode's row (its first time kept) and its title's last episode, both taking the next
+// `seq` so that saves within one second keep their order.
+constexpr const char* kUpsertEpisode = R"sql(
+INSERT INTO episodes (title, episode, address, line, position, duration, finished, first_watched,
+                      last_watched, seq)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, (SELECT ifnull(max(seq), 0) + 1 FROM episodes))
+ON CONFLICT (title, episode) DO UPDATE SET
+    address = excluded.address, line = excluded.line, position = excluded.position,
+    duration = excluded.duration, finished = excluded.finished, last_watched = excluded.last_watched,
+    seq = excluded.seq
+)sql";
+
+constexpr const char* kUpsertTitle = R"sql(
+INSERT INTO titles (title, last_episode, last_watched, seq)
+VALUES (?1, ?2, ?3, (SELECT ifnull(max(seq), 0) + 1 FROM titles))
+ON CONFLICT (title) DO UPDATE SET
+    last_episode = excluded.last_episode, last_watched = excluded.last_watched, seq = excluded.seq
+)sql";
+
+constexpr const char* kEpisodeColumns =
+    "title, episode, address, line, position, duration, finished, first_watched, last_watched";
+
+EpisodeRecord readEpisode(SQLite::Statement& statement) {
+    EpisodeRecord record;
+    record.title = columnBytes(statement.getColumn(0));
+    record.episode = columnBytes(statement.getColumn(1));
+    record.address = columnBytes(statement.getColumn(2));
+    record.line = statement.getColumn(3).getInt();
+    record.position = statement.getColumn(4).getDouble();
+    record.duration = statement.getColumn(5).getDouble();
+    record.finished = statement.getColumn(6).getInt() != 0;
+    record.firstWatched = statement.getColumn(7).getInt64();
+    record.lastWatched = statement.getColumn(8).getInt64();
+    return record;
+}
+
+}  // namespace
+
+Library::Library(std::unique_ptr<SQLite::Database> database, std::filesystem::path file)
+    : db_(std::move(database)), file_(std::move(file)) {
+}
+
+Library::~Library() = default;
+
+// Runs one statement family; a failure is logged with the file and turned into the fallback value.
+template <typename Result, typename Body>
+static Result guarded(const std::filesystem::path& file, const char* what, Result fallback, Body&& body) {
+    try {
+        return body();
+    } catch (const std::exception& error) {
+        base::logWarning(base::LogArea::Library,
+                         std::string(what) + " failed on " + file.string() + ": " + error.what());
+        return fallback;
+    }
+}
+
+bool Library::save(const PositionUpdate& update) {
+    if (update.line < 0 || update.line >= kLineCount) {
+        base::logWarning(base::LogArea::Library,
+                         "save refused: line " + std::to_string(update.line) + " for " + file_.string());
+        return false;
+    }
+    return guarded(file_, "save", false, [&] {
+        const std::int64_t at = update.at > 0 ? update.at : base::unixNow();
+        const double position = seconds(update.position);
+        const double duration = seconds(update.duration);
+        SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Statement episode(*db_, kUpsertEpisode);
+        bindBytes(episode, 1, update.title);
+        bindBytes(episode, 2, update.episode);
+        bindBytes(episode, 3, update.address);
+        episode.bind(4, update.line);
+        episode.bind(5, position);
+        episode.bind(6, duration);
+        episode.bind(7, isFinished(position, duration, update.ended) ? 1 : 0);
+        episode.bind(8, static_cast<int64_t>(at));
+        episode.exec();
+        SQLite::Statement title(*db_, kUpsertTitle);
+        bindBytes(title, 1, update.title);
+        bindBytes(title, 2, update.episode);
+        title.bind(3, static_cast<int64_t>(at));
+        title.exec();
+        transaction.commit();
+        return true;
+    });
+}
+
+std::optional<EpisodeRecord> Library::episode(std::string_view title, std::string_view episode) const {
+    return guarded(file_, "episode", std::optional<EpisodeRecord>(), [&]() -> std::optional<EpisodeRecord> {
+        SQLite::Statement query(*db_, std::string("SELECT ") + kEpisodeColumns +
+                                          " FROM episodes WHERE title = ?1 AND episode = ?2");
+        bindBytes(query, 1, title);
+        bindBytes(query, 2, episode);
+        if (!query.executeStep()) {
+            return std::nullopt;
+        }
+        return readEpisode(query);
+    });
+}
+
+std::vector<EpisodeRecord> Library::history(std::size_t limit) const {
+    return guarded(file_, "history", std::vector<EpisodeRecord>(), [&] {
+        SQLite::Statement query(*db_, std::string("SELECT ") + kEpisodeColumns +
+                                          " FROM episodes ORDER BY last_watched DESC, seq DESC LIMIT ?1");
+        query.bind(1, static_cast<int64_t>(sqlLimit(limit)));
+        std::vector<EpisodeRecord> records;
+        while (query.executeStep()) {
+            records.push_back(readEpisode(query));
+        }
+        return records;
+    });
+}
+
+std::vector<TitleRecord> Library::recentTitles(std::size_t limit) const {
+    return guarded(file_, "recentTitles", std::vector<TitleRecord>(), [&] {
+        SQLite::Statement query(*db_,
+                                "SELECT title, last_episode, last_watched FROM titles "
+                                "ORDER BY last_watched DESC, seq DESC LIMIT ?1");
+        query.bind(1, static_cast<int64_t>(sqlLimit(limit)));
+        std::vector<TitleRecord> records;
+        while (query.executeStep()) {
+            records.push_back(TitleRecord{columnBytes(query.getColumn(0)), columnBytes(query.getColumn(1)),
+                                          query.getColumn(2).getInt64()});
+        }
+        return records;
+    });
+}
+
+std::vector<std::string> Library::watchedEpisodes(std::string_view title) const {
+    return guarded(file_, "watchedEpisodes", std::vector<std::string>(), [&] {
+        SQLite::Statement query(*db_, "SELECT episode FROM episodes WHERE title = ?1 ORDER BY episode");
+        bindBytes(query, 1, title);
+        std::vector<std::string> labels;
+        while (query.executeStep()) {
+            labels.push_back(columnBytes(query.getColumn(0)));
+        }
+        return labels;
+    });
+}
+
+// secure_delete (set at open) overwrites the cleared rows; the checkpoint then drops the WAL's copies.
+bool Library::clearAll() {
+    return guarded(file_, "clearAll", false, [&] {
+        SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        db_->exec("DELETE FROM episodes");
+        db_->exec("DELETE FROM titles");
+        transaction.commit();
+        db_->tryExec("PRAGMA wal_checkpoint(TRUNCATE)");
+        return true;
+    });
+}
+
+bool Library::clearTitle(std::string_view title) {
+    return guarded(file_, "clearTitle", false, [&] {
+        SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        for (const char* sql :
+             {"DELETE FROM episodes WHERE title = ?1", "DELETE FROM titles WHERE title = ?1"}) {
+            SQLite::Statement statement(*db_, sql);
+            bindBytes(statement, 1, title);
+            statement.exec();
+        }
+        transaction.commit();
+        db_->tryExec("PRAGMA wal_checkpoint(TRUNCATE)");
+        return true;
+    });
+}
+
+}  // namespace velmora::library

@@ -1,0 +1,48 @@
+#pragma once
+
+// The watch library: one SQLite file per user, opened through openLibrary. Every write is one
+// transaction and the connection waits for a busy file, so two programs (or velmora-cli while the
+// program runs) never lose or corrupt a record. Failures are logged (LogArea::Library, with the file)
+// and returned as false / empty values; no exception leaves this class.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/Records.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace velmora::library {
+
+class Library {  // one connection; not shared between threads
+public:
+    Library(std::unique_ptr<SQLite::Database> database, std::filesystem::path file);
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    // Upsert by (title, episode); sets finished; makes the episode its title's last one.
+    bool save(const PositionUpdate& update);
+    std::optional<EpisodeRecord> episode(std::string_view title, std::string_view episode) const;
+    std::vector<EpisodeRecord> history(std::size_t limit = SIZE_MAX) const;  // most recent first
+    std::vector<TitleRecord> recentTitles(std::size_t limit = 50) const;     // most recent first
+    std::vector<std::string> watchedEpisodes(std::string_view title) const;  // labels with a record
+    bool clearAll();
+    bool clearTitle(std::string_view title);
+
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    std::unique_ptr<SQLite::Database> db_;
+    std::filesystem::path file_;
+};
+
+}  // namespace velmora::library

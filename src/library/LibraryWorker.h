@@ -1,0 +1,48 @@
+#pragma once
+
+// A thread of its own that owns a Library. The caller's cost of a save is a queue push; reads and
+// writes are jobs run in order on the worker thread, and a read's answer is whatever its job does
+// there (the program's side posts it back to the UI thread itself).
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "library/Library.h"
+
+namespace velmora::library {
+
+class LibraryWorker {
+public:
+    explicit LibraryWorker(std::unique_ptr<Library> library);  // library must not be null
+    ~LibraryWorker();                                          // drains the queue, then ends the thread
+    LibraryWorker(const LibraryWorker&) = delete;
+    LibraryWorker& operator=(const LibraryWorker&) = delete;
+
+    void save(PositionUpdate update);
+    void read(std::function<void(Library&)> job);
+    void write(std::function<void(Library&)> job);  // clearAll, clearTitle
+    // Waits until every job queued before the call has run; false when the timeout passed first.
+    bool flush(std::chrono::milliseconds timeout);
+
+private:
+    void post(std::function<void(Library&)> job);
+    void run();
+
+    std::unique_ptr<Library> library_;
+    std::mutex mutex_;
+    std::condition_variable wake_;  // the worker: a job was queued, or the end
+    std::condition_variable ran_;   // flush: a job finished
+    std::deque<std::function<void(Library&)>> queue_;
+    std::uint64_t queued_ = 0;  // jobs ever queued
+    std::uint64_t done_ = 0;    // jobs ever finished
+    bool stopping_ = false;
+    std::thread thread_;  // last: starts after the members it uses
+};
+
+}  // namespace velmora::library

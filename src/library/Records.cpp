@@ -1,0 +1,17 @@
+#include "library/Records.h"
+
+#include <cmath>
+
+namespace velmora::library {
+
+bool isFinished(double position, double duration, bool ended) {
+    if (ended) {
+        return true;
+    }
+    if (!std::isfinite(position) || !std::isfinite(duration) || duration <= 0) {
+        return false;
+    }
+    return position >= duration * 0.95;
+}
+
+}  // namespace velmora::library

@@ -1,0 +1,42 @@
+#pragma once
+
+// What the watch library keeps, keyed by title and episode label (addresses differ per line and change).
+
+#include <cstdint>
+#include <string>
+
+namespace velmora::library {
+
+struct EpisodeRecord {
+    std::string title;      // the searched title, bytes as the program holds them (GBK), stored exactly
+    std::string episode;    // the row's label (column 0), bytes as scraped
+    std::string address;    // the row's address (column 1)
+    int line = 0;           // the playback line it played on, 0..6
+    double position = 0;    // seconds
+    double duration = 0;    // seconds, 0 when unknown
+    bool finished = false;  // it ended, or stopped in its last 5 %
+    std::int64_t firstWatched = 0;  // Unix seconds, UTC
+    std::int64_t lastWatched = 0;
+};
+
+struct TitleRecord {
+    std::string title;
+    std::string lastEpisode;
+    std::int64_t lastWatched = 0;
+};
+
+// One report of the player's position. `at` is Unix seconds, UTC; 0 means "now" when it is written.
+struct PositionUpdate {
+    std::string title, episode, address;
+    int line = 0;
+    double position = 0, duration = 0;
+    bool ended = false;
+    std::int64_t at = 0;
+};
+
+inline constexpr int kLineCount = 7;
+
+// Ended, or stopped in the last 5 % of a known duration.
+bool isFinished(double position, double duration, bool ended);
+
+}  // namespace velmora::library
