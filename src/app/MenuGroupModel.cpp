@@ -30,4 +30,10 @@ void MenuGroupModel::append(QStringList texts) {
     endInsertRows();
 }
 
+void MenuGroupModel::replace(QStringList texts) {
+    beginResetModel();
+    texts_.assign(std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
+    endResetModel();
+}
+
 }  // namespace velmora::app

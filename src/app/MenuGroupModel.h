@@ -21,6 +21,8 @@ public:
     // Empty when row is out of range.
     QString text(int row) const;
     void append(QStringList texts);
+    // Replaces every title.
+    void replace(QStringList texts);
 
 private:
     std::deque<QString> texts_;

@@ -75,6 +75,12 @@ void RollerMenu::addItems(QStringList texts, int group) {
     }
 }
 
+void RollerMenu::setItems(QStringList texts, int group) {
+    if (MenuGroupModel* model = groupModel(group)) {
+        model->replace(std::move(texts));
+    }
+}
+
 void RollerMenu::changeEvent(QEvent* event) {
     QToolBox::changeEvent(event);
     // The groups have the new font by now: it reaches the children first.

@@ -31,6 +31,9 @@ QString portalFailed(const QString& failure);
 QString searchPageFailed();
 // 正在用主线路2播放第 3 集 for a numbered episode; 正在用主线路2播放「label」 for any other row.
 QString playing(const QString& label, const QString& line);
+// 从 12:34 继续播放第 3 集 for a numbered episode; 从 12:34 继续播放「label」 for any other row. An hour or
+// more reads 1:02:03.
+QString resuming(const QString& label, double seconds);
 
 }  // namespace status
 

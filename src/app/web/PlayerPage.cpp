@@ -8,11 +8,14 @@
 #include "app/web/FullscreenController.h"
 #include "app/web/LeavePageQuestion.h"
 #include "app/web/PageNotice.h"
+#include "app/web/PlayerControl.h"
 
 namespace velmora::app {
 
 PlayerPage::PlayerPage(QObject* parent)
-    : QWebEnginePage(parent), fullscreen_(new FullscreenController(this)) {
+    : QWebEnginePage(parent),
+      fullscreen_(new FullscreenController(this)),
+      playerControl_(new PlayerControl(this)) {
     settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     // The engine's pop-up blocker: a window.open() no user action caused gets null, as in a browser.
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -63,6 +66,13 @@ bool PlayerPage::javaScriptPrompt(const QUrl& /*securityOrigin*/, const QString&
                                   const QString& /*defaultValue*/, QString* /*result*/) {
     showDialog(msg);
     return false;
+}
+
+void PlayerPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                          int lineNumber, const QString& sourceID) {
+    if (!playerControl_->takeConsoleMessage(message)) {
+        QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
+    }
 }
 
 void PlayerPage::showDialog(const QString& text) {

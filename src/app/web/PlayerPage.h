@@ -20,6 +20,7 @@ class QWebEngineNewWindowRequest;
 namespace velmora::app {
 
 class FullscreenController;
+class PlayerControl;
 
 class PlayerPage : public QWebEnginePage {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
     explicit PlayerPage(QObject* parent = nullptr);
 
     FullscreenController& fullscreen() const { return *fullscreen_; }
+    // The path to the page's video, in whichever frame it plays.
+    PlayerControl& playerControl() const { return *playerControl_; }
 
 signals:
     // A dialog's text has been shown in the view.
@@ -39,12 +42,15 @@ protected:
     bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
     bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
                           QString* result) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
+                                  const QString& sourceID) override;
 
 private:
     void onNewWindowRequested(QWebEngineNewWindowRequest& request);
     void showDialog(const QString& text);
 
     FullscreenController* fullscreen_;
+    PlayerControl* playerControl_;
     DialogAllowance allowance_;
     bool loadPending_ = false;  // a load has started and its document not yet replaced the current one
 };
