@@ -1,6 +1,5 @@
 #include "library/Library.h"
 
-#include <chrono>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -10,6 +9,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include "base/Log.h"
+#include "base/UtcTime.h"
 
 namespace velmora::library {
 namespace {
@@ -32,15 +32,28 @@ std::int64_t sqlLimit(std::size_t limit) {
     return static_cast<std::int64_t>(limit > kMax ? kMax : limit);
 }
 
-std::int64_t nowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 double seconds(double value) {
     return std::isfinite(value) && value > 0 ? value : 0;
 }
+
+// A save: the episode's row (its first time kept) and its title's last episode, both taking the next
+// `seq` so that saves within one second keep their order.
+constexpr const char* kUpsertEpisode = R"sql(
+INSERT INTO episodes (title, episode, address, line, position, duration, finished, first_watched,
+                      last_watched, seq)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, (SELECT ifnull(max(seq), 0) + 1 FROM episodes))
+ON CONFLICT (title, episode) DO UPDATE SET
+    address = excluded.address, line = excluded.line, position = excluded.position,
+    duration = excluded.duration, finished = excluded.finished, last_watched = excluded.last_watched,
+    seq = excluded.seq
+)sql";
+
+constexpr const char* kUpsertTitle = R"sql(
+INSERT INTO titles (title, last_episode, last_watched, seq)
+VALUES (?1, ?2, ?3, (SELECT ifnull(max(seq), 0) + 1 FROM titles))
+ON CONFLICT (title) DO UPDATE SET
+    last_episode = excluded.last_episode, last_watched = excluded.last_watched, seq = excluded.seq
+)sql";
 
 constexpr const char* kEpisodeColumns =
     "title, episode, address, line, position, duration, finished, first_watched, last_watched";
@@ -86,19 +99,11 @@ bool Library::save(const PositionUpdate& update) {
         return false;
     }
     return guarded(file_, "save", false, [&] {
-        const std::int64_t at = update.at > 0 ? update.at : nowSeconds();
+        const std::int64_t at = update.at > 0 ? update.at : base::unixNow();
         const double position = seconds(update.position);
         const double duration = seconds(update.duration);
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement episode(
-            *db_,
-            "INSERT INTO episodes (title, episode, address, line, position, duration, "
-            "finished, first_watched, last_watched, seq) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
-            "?7, ?8, ?8, (SELECT ifnull(max(seq), 0) + 1 FROM episodes)) "
-            "ON CONFLICT (title, episode) DO UPDATE SET address = excluded.address, "
-            "line = excluded.line, position = excluded.position, "
-            "duration = excluded.duration, finished = excluded.finished, "
-            "last_watched = excluded.last_watched, seq = excluded.seq");
+        SQLite::Statement episode(*db_, kUpsertEpisode);
         bindBytes(episode, 1, update.title);
         bindBytes(episode, 2, update.episode);
         bindBytes(episode, 3, update.address);
@@ -108,12 +113,7 @@ bool Library::save(const PositionUpdate& update) {
         episode.bind(7, isFinished(position, duration, update.ended) ? 1 : 0);
         episode.bind(8, static_cast<int64_t>(at));
         episode.exec();
-        SQLite::Statement title(
-            *db_,
-            "INSERT INTO titles (title, last_episode, last_watched, seq) VALUES (?1, ?2, ?3, "
-            "(SELECT ifnull(max(seq), 0) + 1 FROM titles)) ON CONFLICT (title) DO UPDATE "
-            "SET last_episode = excluded.last_episode, last_watched = excluded.last_watched, "
-            "seq = excluded.seq");
+        SQLite::Statement title(*db_, kUpsertTitle);
         bindBytes(title, 1, update.title);
         bindBytes(title, 2, update.episode);
         title.bind(3, static_cast<int64_t>(at));
@@ -129,8 +129,9 @@ std::optional<EpisodeRecord> Library::episode(std::string_view title, std::strin
                                           " FROM episodes WHERE title = ?1 AND episode = ?2");
         bindBytes(query, 1, title);
         bindBytes(query, 2, episode);
-        if (!query.executeStep())
+        if (!query.executeStep()) {
             return std::nullopt;
+        }
         return readEpisode(query);
     });
 }
@@ -141,8 +142,9 @@ std::vector<EpisodeRecord> Library::history(std::size_t limit) const {
                                           " FROM episodes ORDER BY last_watched DESC, seq DESC LIMIT ?1");
         query.bind(1, static_cast<int64_t>(sqlLimit(limit)));
         std::vector<EpisodeRecord> records;
-        while (query.executeStep())
+        while (query.executeStep()) {
             records.push_back(readEpisode(query));
+        }
         return records;
     });
 }
@@ -167,8 +169,9 @@ std::vector<std::string> Library::watchedEpisodes(std::string_view title) const 
         SQLite::Statement query(*db_, "SELECT episode FROM episodes WHERE title = ?1 ORDER BY episode");
         bindBytes(query, 1, title);
         std::vector<std::string> labels;
-        while (query.executeStep())
+        while (query.executeStep()) {
             labels.push_back(columnBytes(query.getColumn(0)));
+        }
         return labels;
     });
 }

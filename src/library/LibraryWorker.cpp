@@ -56,8 +56,9 @@ void LibraryWorker::run() {
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty())
+            if (queue_.empty()) {
                 return;
+            }
             job = std::move(queue_.front());
             queue_.pop_front();
         }

@@ -5,10 +5,12 @@
 namespace velmora::library {
 
 bool isFinished(double position, double duration, bool ended) {
-    if (ended)
+    if (ended) {
         return true;
-    if (!std::isfinite(position) || !std::isfinite(duration) || duration <= 0)
+    }
+    if (!std::isfinite(position) || !std::isfinite(duration) || duration <= 0) {
         return false;
+    }
     return position >= duration * 0.95;
 }
 

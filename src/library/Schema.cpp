@@ -53,12 +53,15 @@ SchemaState inspectSchema(SQLite::Database& db) {
     const int applicationId = pragmaInt(db, "PRAGMA application_id");
     const int version = pragmaInt(db, "PRAGMA user_version");
     const int objects = pragmaInt(db, "SELECT count(*) FROM sqlite_master");
-    if (applicationId == 0 && version == 0 && objects == 0)
+    if (applicationId == 0 && version == 0 && objects == 0) {
         return SchemaState::Empty;
-    if (applicationId != kApplicationId)
+    }
+    if (applicationId != kApplicationId) {
         return SchemaState::Foreign;
-    if (version > currentSchemaVersion())
+    }
+    if (version > currentSchemaVersion()) {
         return SchemaState::Newer;
+    }
     return SchemaState::Ours;
 }
 
@@ -66,10 +69,12 @@ void migrateSchema(SQLite::Database& db) {
     // IMMEDIATE: a second program opening the same new file waits here and then finds it migrated.
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     const int version = pragmaInt(db, "PRAGMA user_version");
-    if (version >= currentSchemaVersion())
+    if (version >= currentSchemaVersion()) {
         return;  // the other program did it; the rollback is a no-op
-    for (int step = version; step < currentSchemaVersion(); ++step)
+    }
+    for (int step = version; step < currentSchemaVersion(); ++step) {
         db.exec(kMigrations.at(step));
+    }
     db.exec("PRAGMA application_id = " + std::to_string(kApplicationId));
     db.exec("PRAGMA user_version = " + std::to_string(currentSchemaVersion()));
     transaction.commit();

@@ -10,8 +10,8 @@
 namespace velmora::cli::test {
 namespace {
 
-const std::vector<std::string> kCommands = {"fetch",  "scrape",  "menu", "search",
-                                            "encode", "between", "all",  "decode"};
+const std::vector<std::string> kCommands = {"fetch",   "scrape", "menu",   "search", "encode",
+                                            "between", "all",    "decode", "history"};
 
 TEST(CliHelp, ProgramHelpListsEveryCommandAndExitsZero) {
     for (const std::vector<std::string>& args :

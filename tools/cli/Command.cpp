@@ -3,8 +3,8 @@
 namespace velmora::cli {
 
 std::vector<Command> allCommands() {
-    return {fetchCommand(),  scrapeCommand(),  menuCommand(), searchCommand(),
-            encodeCommand(), betweenCommand(), allCommand(),  decodeCommand()};
+    return {fetchCommand(),   scrapeCommand(), menuCommand(),   searchCommand(), encodeCommand(),
+            betweenCommand(), allCommand(),    decodeCommand(), historyCommand()};
 }
 
 }  // namespace velmora::cli

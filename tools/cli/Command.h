@@ -26,5 +26,6 @@ Command encodeCommand();
 Command betweenCommand();
 Command allCommand();
 Command decodeCommand();
+Command historyCommand();
 
 }  // namespace velmora::cli

@@ -55,8 +55,9 @@ std::string programHelp(std::span<const Command> commands) {
     std::string out =
         "usage: " + std::string(kProgramName) +
         " COMMAND [ARGS] [options]\n\n"
-        "The Velmora core on the command line: web requests, the page workers, the menu loader\n"
-        "and the text routines. Text is read and written in the user's locale.\n\ncommands:\n";
+        "The Velmora core on the command line: web requests, the page workers, the menu loader,\n"
+        "the text routines and the watch history. Text is read and written in the user's "
+        "locale.\n\ncommands:\n";
     std::size_t width = 0;
     for (const Command& command : commands) {
         width = std::max(width, command.spec.name.size() + 2);

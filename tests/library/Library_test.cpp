@@ -1,0 +1,203 @@
+// The library's records: what save keeps, how it is read back, the order, clearing, and texts of any
+// bytes kept exactly.
+
+#include "library/Library.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+#include "library/OpenLibrary.h"
+
+namespace velmora::library {
+namespace {
+
+class LibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto opened = openLibrary(folder.libraryFile());
+        ASSERT_EQ(opened.outcome, OpenOutcome::Created) << opened.message;
+        library = std::move(opened.library);
+    }
+
+    test::TempFolder folder;
+    std::unique_ptr<Library> library;
+};
+
+PositionUpdate update(std::string title, std::string episode, double position, std::int64_t at) {
+    return PositionUpdate{
+        std::move(title), std::move(episode), "https://a.example/v/" + episode, 2, position, 1800, false, at};
+}
+
+TEST_F(LibraryTest, SaveKeepsEveryFieldAndUpdatesInPlace) {
+    ASSERT_TRUE(library->save(PositionUpdate{"T", "E4", "addr-1", 3, 120.5, 1500.25, false, 1000}));
+    ASSERT_TRUE(library->save(PositionUpdate{"T", "E4", "addr-2", 5, 754.0, 1500.25, false, 1300}));
+
+    const auto record = library->episode("T", "E4");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->title, "T");
+    EXPECT_EQ(record->episode, "E4");
+    EXPECT_EQ(record->address, "addr-2");
+    EXPECT_EQ(record->line, 5);
+    EXPECT_DOUBLE_EQ(record->position, 754.0);
+    EXPECT_DOUBLE_EQ(record->duration, 1500.25);
+    EXPECT_FALSE(record->finished);
+    EXPECT_EQ(record->firstWatched, 1000);
+    EXPECT_EQ(record->lastWatched, 1300);
+    EXPECT_EQ(library->history().size(), 1u);
+    EXPECT_FALSE(library->episode("T", "E5").has_value());
+    EXPECT_FALSE(library->episode("t", "E4").has_value());
+}
+
+// Finished: the video ended, or it stopped in the last 5 % of a known duration.
+TEST_F(LibraryTest, FinishedAtTheEndAndInTheLastFivePercent) {
+    struct Case {
+        const char* name;
+        double position, duration;
+        bool ended, finished;
+    };
+    const Case cases[] = {
+        {"ended at the start", 0, 1000, true, true},
+        {"ended, duration unknown", 30, 0, true, true},
+        {"just before the last 5 %", 949.9, 1000, false, false},
+        {"at the start of the last 5 %", 950, 1000, false, true},
+        {"at the very end", 1000, 1000, false, true},
+        {"halfway", 500, 1000, false, false},
+        {"duration unknown", 5000, 0, false, false},
+        {"position past the duration", 1200, 1000, false, true},
+        {"negative position", -5, 1000, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(library->save(PositionUpdate{"F", c.name, "a", 0, c.position, c.duration, c.ended, 10}));
+        const auto record = library->episode("F", c.name);
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->finished, c.finished);
+    }
+    // A finished episode watched again from the start is no longer finished.
+    ASSERT_TRUE(library->save(PositionUpdate{"F", "halfway", "a", 0, 990, 1000, false, 11}));
+    ASSERT_TRUE(library->save(PositionUpdate{"F", "halfway", "a", 0, 12, 1000, false, 12}));
+    EXPECT_FALSE(library->episode("F", "halfway")->finished);
+}
+
+TEST_F(LibraryTest, HistoryAndRecentTitlesAreMostRecentFirst) {
+    ASSERT_TRUE(library->save(update("A", "1", 10, 100)));
+    ASSERT_TRUE(library->save(update("B", "1", 10, 200)));
+    ASSERT_TRUE(library->save(update("A", "2", 10, 300)));
+    ASSERT_TRUE(library->save(update("C", "9", 10, 300)));  // same second: the later save comes first
+    ASSERT_TRUE(library->save(update("B", "1", 20, 400)));
+
+    std::vector<std::string> order;
+    for (const auto& record : library->history())
+        order.push_back(record.title + "/" + record.episode);
+    EXPECT_EQ(order, (std::vector<std::string>{"B/1", "C/9", "A/2", "A/1"}));
+    ASSERT_EQ(library->history(2).size(), 2u);
+    EXPECT_EQ(library->history(2)[1].episode, "9");
+
+    const auto titles = library->recentTitles();
+    ASSERT_EQ(titles.size(), 3u);
+    EXPECT_EQ(titles[0].title, "B");
+    EXPECT_EQ(titles[0].lastEpisode, "1");
+    EXPECT_EQ(titles[0].lastWatched, 400);
+    EXPECT_EQ(titles[1].title, "C");
+    EXPECT_EQ(titles[2].title, "A");
+    EXPECT_EQ(titles[2].lastEpisode, "2");
+    EXPECT_EQ(titles[2].lastWatched, 300);
+    EXPECT_EQ(library->recentTitles(1).size(), 1u);
+    EXPECT_TRUE(library->recentTitles(0).empty());
+
+    EXPECT_EQ(library->watchedEpisodes("A"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_TRUE(library->watchedEpisodes("D").empty());
+}
+
+TEST_F(LibraryTest, ClearTitleRemovesOnlyThatTitleAndClearAllEverything) {
+    ASSERT_TRUE(library->save(update("A", "1", 10, 100)));
+    ASSERT_TRUE(library->save(update("A", "2", 10, 110)));
+    ASSERT_TRUE(library->save(update("B", "1", 10, 120)));
+
+    ASSERT_TRUE(library->clearTitle("A"));
+    EXPECT_TRUE(library->watchedEpisodes("A").empty());
+    ASSERT_EQ(library->recentTitles().size(), 1u);
+    EXPECT_EQ(library->recentTitles()[0].title, "B");
+    ASSERT_EQ(library->history().size(), 1u);
+    EXPECT_TRUE(library->clearTitle("no such title"));
+
+    ASSERT_TRUE(library->clearAll());
+    EXPECT_TRUE(library->history().empty());
+    EXPECT_TRUE(library->recentTitles().empty());
+}
+
+// Titles and labels are bytes as the program holds them: GBK, long, control characters, quotes, SQL.
+TEST_F(LibraryTest, TextsOfAnyBytesAreStoredAndReadBackExactly) {
+    struct Case {
+        const char* name;
+        std::string title, episode;
+    };
+    const Case cases[] = {
+        {"GBK", "\xC4\xE6\xCF\xAE",
+         "\xB5\xDA"
+         "4"
+         "\xBC\xAF"},  // 逆袭 / 第4集
+        {"invalid UTF-8", "\xFF\xFE\x80", "\xC0\xAF"},
+        {"10 kB", std::string(10240, '\xB0'), std::string(10000, 'x') + "\xA1"},
+        {"control characters", "a\x01\x1F\x7F\tb\r\nc", "\x1B[31m"},
+        {"quotes and SQL", "it's \"x\" `y`", "'); DROP TABLE episodes; --"},
+        {"empty label", "only a title", ""},
+    };
+    std::int64_t at = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string address = "https://h.example/?v=" + c.episode;
+        ASSERT_TRUE(library->save(PositionUpdate{c.title, c.episode, address, 1, 7, 60, false, at++}));
+        const auto record = library->episode(c.title, c.episode);
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->title, c.title);
+        EXPECT_EQ(record->episode, c.episode);
+        EXPECT_EQ(record->address, address);
+        EXPECT_EQ(library->watchedEpisodes(c.title), std::vector<std::string>{c.episode});
+        ASSERT_FALSE(library->recentTitles(1).empty());
+        EXPECT_EQ(library->recentTitles(1)[0].title, c.title);
+        EXPECT_EQ(library->recentTitles(1)[0].lastEpisode, c.episode);
+    }
+    // Bytes that differ only where a text comparison might fold them stay apart.
+    EXPECT_EQ(library->history().size(), 6u);
+    EXPECT_FALSE(library->episode("\xC4\xE6", "").has_value());
+    ASSERT_TRUE(library->clearTitle("it's \"x\" `y`"));
+    EXPECT_EQ(library->history().size(), 5u);
+}
+
+TEST_F(LibraryTest, SaveRefusesALineOutsideTheSeven) {
+    EXPECT_FALSE(library->save(PositionUpdate{"T", "E", "a", 7, 1, 2, false, 1}));
+    EXPECT_FALSE(library->save(PositionUpdate{"T", "E", "a", -1, 1, 2, false, 1}));
+    EXPECT_TRUE(library->save(PositionUpdate{"T", "E", "a", 6, 1, 2, false, 1}));
+    EXPECT_EQ(library->history().size(), 1u);
+}
+
+TEST(DefaultLibraryFile, FollowsXdgDataHomeAndFallsBackToTheHome) {
+    test::TempFolder folder;
+    struct Case {
+        const char* name;
+        const char* dataHome;  // nullptr: unset
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"set", "/srv/data", "/srv/data/velmora/library.sqlite3"},
+        {"unset", nullptr, "/home/viewer/.local/share/velmora/library.sqlite3"},
+        {"relative, ignored", "data", "/home/viewer/.local/share/velmora/library.sqlite3"},
+    };
+    setenv("HOME", "/home/viewer", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.dataHome == nullptr) {
+            unsetenv("XDG_DATA_HOME");
+        } else {
+            setenv("XDG_DATA_HOME", c.dataHome, 1);
+        }
+        EXPECT_EQ(defaultLibraryFile().string(), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace velmora::library

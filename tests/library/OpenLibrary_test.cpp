@@ -1,0 +1,199 @@
+// Opening the library file: made on first use in WAL mode at the current schema, reopened as it is, a
+// corrupt or foreign file moved aside, and an unusable folder or file reported as Unavailable.
+
+#include "library/OpenLibrary.h"
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "TempFolder.h"
+
+namespace velmora::library {
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeBytes(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::string readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<fs::path> movedAside(const fs::path& file) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().starts_with("library.sqlite3.corrupt-"))
+            found.push_back(entry.path());
+    }
+    return found;
+}
+
+TEST(OpenLibrary, MakesTheFolderAndAWalFileAtTheCurrentSchemaThenReopensIt) {
+    test::TempFolder folder;
+    const fs::path file = folder.libraryFile();
+    ASSERT_FALSE(fs::exists(file.parent_path()));
+
+    auto first = openLibrary(file);
+    ASSERT_EQ(first.outcome, OpenOutcome::Created) << first.message;
+    ASSERT_NE(first.library, nullptr);
+    ASSERT_TRUE(first.library->save(PositionUpdate{"T", "E", "a", 1, 60, 600, false, 5}));
+    first.library.reset();
+
+    {
+        SQLite::Database raw(file.string());
+        EXPECT_EQ(raw.execAndGet("PRAGMA journal_mode").getString(), "wal");
+        EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 1);
+        EXPECT_EQ(raw.execAndGet("PRAGMA application_id").getInt(), 0x566C6D52);
+    }
+
+    auto second = openLibrary(file);
+    ASSERT_EQ(second.outcome, OpenOutcome::Opened) << second.message;
+    EXPECT_EQ(second.message, "");
+    ASSERT_EQ(second.library->history().size(), 1u);
+    EXPECT_DOUBLE_EQ(second.library->history()[0].position, 60);
+    EXPECT_TRUE(movedAside(file).empty());
+}
+
+// A file that is not a database, or is another program's, is renamed <file>.corrupt-<UTC time> with its
+// bytes untouched, and a new library is made in its place.
+TEST(OpenLibrary, MovesACorruptOrForeignFileAsideAndMakesANewOne) {
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& file);
+    };
+    const Case cases[] = {
+        {"garbage bytes",
+         [](const fs::path& f) { writeBytes(f, std::string(5000, '\x5A') + "not a database"); }},
+        {"a truncated SQLite header",
+         [](const fs::path& f) { writeBytes(f, std::string("SQLite format 3\0", 16)); }},
+        {"another program's database",
+         [](const fs::path& f) {
+             fs::create_directories(f.parent_path());
+             SQLite::Database other(f.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+             other.exec(
+                 "CREATE TABLE bookmarks (url TEXT); INSERT INTO bookmarks VALUES ('https://x.example/')");
+         }},
+        {"a database with a foreign application id",
+         [](const fs::path& f) {
+             fs::create_directories(f.parent_path());
+             SQLite::Database other(f.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+             other.exec("PRAGMA application_id = 1234");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        const fs::path file = folder.libraryFile();
+        c.make(file);
+        const std::string original = readBytes(file);
+
+        auto opened = openLibrary(file);
+        ASSERT_EQ(opened.outcome, OpenOutcome::MovedAsideCorrupt) << opened.message;
+        ASSERT_NE(opened.library, nullptr);
+        const auto aside = movedAside(file);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(std::regex_match(aside[0].filename().string(),
+                                     std::regex(R"(library\.sqlite3\.corrupt-\d{8}T\d{6}Z)")))
+            << aside[0];
+        EXPECT_EQ(readBytes(aside[0]), original);
+        EXPECT_NE(opened.message.find(aside[0].string()), std::string::npos) << opened.message;
+        EXPECT_TRUE(opened.library->save(PositionUpdate{"T", "E", "a", 0, 1, 2, false, 3}));
+        opened.library.reset();
+
+        auto again = openLibrary(file);
+        EXPECT_EQ(again.outcome, OpenOutcome::Opened) << again.message;
+        EXPECT_EQ(movedAside(file).size(), 1u);
+    }
+}
+
+TEST(OpenLibrary, TwoCorruptFilesInOneSecondKeepBothAside) {
+    test::TempFolder folder;
+    const fs::path file = folder.libraryFile();
+    writeBytes(file,
+               "first garbage, long enough to be read as a header........................................");
+    ASSERT_EQ(openLibrary(file).outcome, OpenOutcome::MovedAsideCorrupt);
+    writeBytes(file,
+               "second garbage, long enough to be read as a header.......................................");
+    ASSERT_EQ(openLibrary(file).outcome, OpenOutcome::MovedAsideCorrupt);
+    // Either in the same second (the second with -2) or the next: two files either way.
+    EXPECT_EQ(movedAside(file).size(), 2u);
+}
+
+// A folder that cannot be made: its parent is a regular file. This holds for root too, unlike
+// permission bits.
+TEST(OpenLibrary, AFolderThatCannotBeMadeIsUnavailableWithTheReason) {
+    test::TempFolder folder;
+    writeBytes(folder.path() / "data", "a file where the data folder should be");
+    const fs::path file = folder.path() / "data" / "velmora" / "library.sqlite3";
+
+    const auto opened = openLibrary(file);
+    EXPECT_EQ(opened.outcome, OpenOutcome::Unavailable);
+    EXPECT_EQ(opened.library, nullptr);
+    EXPECT_NE(opened.message.find(file.string()), std::string::npos) << opened.message;
+    EXPECT_NE(opened.message.find("Not a directory"), std::string::npos) << opened.message;
+    EXPECT_EQ(readBytes(folder.path() / "data"), "a file where the data folder should be");
+}
+
+TEST(OpenLibrary, AReadOnlyFolderOrFileIsUnavailableWithTheReason) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "running as root: permission bits do not stop root's writes";
+    struct Case {
+        const char* name;
+        bool fileExists;
+        fs::perms folderPerms, filePerms;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"read-only folder, no file yet", false, fs::perms::owner_read | fs::perms::owner_exec,
+         fs::perms::none, "unable to open database file"},
+        {"read-only file", true, fs::perms::owner_all, fs::perms::owner_read, "read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        const fs::path file = folder.libraryFile();
+        if (c.fileExists) {
+            openLibrary(file);
+            fs::permissions(file, c.filePerms);
+        }
+        fs::create_directories(file.parent_path());
+        fs::permissions(file.parent_path(), c.folderPerms);
+
+        const auto opened = openLibrary(file);
+        fs::permissions(file.parent_path(), fs::perms::owner_all);
+        EXPECT_EQ(opened.outcome, OpenOutcome::Unavailable);
+        EXPECT_EQ(opened.library, nullptr);
+        EXPECT_NE(opened.message.find(file.string()), std::string::npos) << opened.message;
+        EXPECT_NE(opened.message.find(c.reason), std::string::npos) << opened.message;
+        EXPECT_TRUE(movedAside(file).empty());
+    }
+}
+
+// A file from a later release is ours: it is left alone, not moved aside.
+TEST(OpenLibrary, AFileOfANewerSchemaIsLeftAloneAndUnavailable) {
+    test::TempFolder folder;
+    const fs::path file = folder.libraryFile();
+    ASSERT_EQ(openLibrary(file).outcome, OpenOutcome::Created);
+    {
+        SQLite::Database raw(file.string(), SQLite::OPEN_READWRITE);
+        raw.exec("PRAGMA user_version = 99");
+    }
+    const auto opened = openLibrary(file);
+    EXPECT_EQ(opened.outcome, OpenOutcome::Unavailable);
+    EXPECT_NE(opened.message.find("newer"), std::string::npos) << opened.message;
+    EXPECT_TRUE(movedAside(file).empty());
+}
+
+}  // namespace
+}  // namespace velmora::library
