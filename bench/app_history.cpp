@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScriptCollection>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "app/PositionRecorder.h"
 #include "app/Program.h"
 #include "app/RollerMenu.h"
+#include "app/WatchHistory.h"
 #include "app/web/PlayerControl.h"
 #include "library/LibraryWorker.h"
 #include "library/OpenLibrary.h"
@@ -54,10 +56,11 @@ void BM_ReportRecorded(benchmark::State& state) {
         [&worker](PositionUpdate update) { worker.save(std::move(update)); }, [&now] { return now; });
     QObject::connect(&control, &velmora::app::PlayerControl::stateReported,
                      [&recorder](const velmora::app::VideoState& video) { recorder.report(video); });
-    recorder.begin({.title = std::string(40, 'T'), .episode = "12", .address = std::string(80, 'a'), .line = 1},
-                   false);
+    recorder.begin(
+        {.title = std::string(40, 'T'), .episode = "12", .address = std::string(80, 'a'), .line = 1}, false);
     // Lines signed as the script signs them: the secret is at the end of the installed source.
-    const QString source = page.scripts().find(QStringLiteral("velmora-player-control")).value(0).sourceCode();
+    const QString source =
+        page.scripts().find(QStringLiteral("velmora-player-control")).value(0).sourceCode();
     const QString secret = source.mid(source.lastIndexOf(QLatin1String("(\"")) + 2, 32);
     const QString prefix = QStringLiteral("velmora-player %1 ").arg(secret);
     const bool recordEach = state.range(0) != 0;
@@ -65,10 +68,11 @@ void BM_ReportRecorded(benchmark::State& state) {
     for (auto _ : state) {
         position += 0.25;
         now += recordEach ? std::chrono::seconds(5) : std::chrono::milliseconds(250);
-        const QString line = prefix + QStringLiteral(R"({"doc":"0123456789abcdef0123456789abcdef","event":)"
-                                                     R"("timeupdate","top":false,"position":%1,"duration":)"
-                                                     R"(1440,"paused":false,"ended":false,"rate":1,"ready":4})")
-                                          .arg(position);
+        const QString line =
+            prefix + QStringLiteral(R"({"doc":"0123456789abcdef0123456789abcdef","event":)"
+                                    R"("timeupdate","top":false,"position":%1,"duration":)"
+                                    R"(1440,"paused":false,"ended":false,"rate":1,"ready":4})")
+                         .arg(position);
         benchmark::DoNotOptimize(control.takeConsoleMessage(line));
     }
     worker.flush(std::chrono::seconds(30));

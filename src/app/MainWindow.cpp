@@ -84,6 +84,9 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session)
     connect(history_, &WatchHistory::cleared, this, [this] {
         lastRecorded_ = {};
         refreshRecentTitles();
+        for (int row = 0; row < episodes_->rowCount(); ++row) {
+            episodes_->setWatched(row, false);
+        }
         markWatchedRows();
     });
     QTableView* recentView = menu_->groupView(kRecentGroup);
@@ -330,8 +333,11 @@ void MainWindow::markWatchedRows() {
             for (const std::string& label : labels) {
                 watched.insert(gbkToQString(label));
             }
+            // Marks only: a row double-clicked while the answer was on its way keeps its mark.
             for (int row = 0; row < episodes_->rowCount(); ++row) {
-                episodes_->setWatched(row, watched.contains(episodes_->cellText(row, 0)));
+                if (watched.contains(episodes_->cellText(row, 0))) {
+                    episodes_->setWatched(row, true);
+                }
             }
         });
 }

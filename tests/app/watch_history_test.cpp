@@ -4,6 +4,7 @@
 // a frame from another origin. Recording switched off records nothing; clearing empties the group.
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -158,6 +159,45 @@ private slots:
         app.window().clearHistoryTitle("no such title");
         QVERIFY(cleared.wait(kLoadTimeoutMs));
         QCOMPARE(app.menu()->itemCount(MainWindow::kRecentGroup), 0);
+    }
+
+    // A file that is no database is moved aside, the status line says so, and history works on a new
+    // file; a data folder that cannot be made leaves history off for the run, with the reason.
+    void startUpNotices_data() {
+        QTest::addColumn<QString>("blocker");  // what is put where the file or its folder should be
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<QString>("noticeHas");
+        QTest::newRow("corrupt file") << "velmora/library.sqlite3" << true << "library.sqlite3.corrupt-";
+        QTest::newRow("folder is a file") << "velmora" << false << "cannot make the folder";
+    }
+
+    void startUpNotices() {
+        QFETCH(QString, blocker);
+        QFETCH(bool, available);
+        QFETCH(QString, noticeHas);
+        const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/velmora")) || blocker == QLatin1String("velmora"));
+        if (blocker == QLatin1String("velmora")) {
+            QVERIFY(QDir(data + QStringLiteral("/velmora")).removeRecursively());
+        }
+        QFile file(data + QLatin1Char('/') + blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+
+        AppHarness app(portal_.hosts());
+        QTRY_VERIFY_WITH_TIMEOUT(statusText(app).contains(noticeHas), kLoadTimeoutMs);
+        QCOMPARE(app.window().history().available(), available);
+        const QString notice = statusText(app);
+        // The program goes on: a search replaces the notice, which does not come back.
+        useLine(app, 1);
+        app.typeAndSearch(kTitle);
+        QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->rowCount(), kRows, kLoadTimeoutMs);
+        QCOMPARE(statusText(app), QStringLiteral("「机关猫少女」：找到 12 集"));
+        app.doubleClickRow(kRow);
+        QTRY_VERIFY_WITH_TIMEOUT(controlOf(app).hasVideo(), kLoadTimeoutMs);
+        QCOMPARE(app.episodes()->isWatched(kRow), available);
+        QVERIFY(statusText(app) != notice);
     }
 
     // Clearing one title or all of them empties the group without waiting in the window.
