@@ -30,6 +30,10 @@ namespace velmora::app {
 
 namespace {
 
+// How long the window's construction waits for the history file to open. An open takes a few
+// milliseconds; one that waits on a busy or slow file finishes in the background instead.
+constexpr std::chrono::milliseconds kHistoryOpenWait{10};
+
 // SimSun at 12 px, normal weight; where SimSun is missing (any Linux desktop) a CJK face of the same
 // size stands in, so the titles never fall back to boxes.
 QFont rollerMenuFont() {
@@ -174,8 +178,9 @@ void MainWindow::onMainWindowCreated() {
     // Off the UI thread: the window is shown and answers while the portal takes its time (or never
     // answers); the menu fills in page order when the pages are in.
     session_.startUpInBackground();
-    // Off the UI thread too; the group of watched titles fills when the file is open.
-    history_->open(library::defaultLibraryFile());
+    // Off the UI thread too, but a quick open (a few milliseconds, even for a big library) fills the
+    // group of watched titles before the window shows.
+    history_->open(library::defaultLibraryFile(), kHistoryOpenWait);
 }
 
 void MainWindow::onSearchClicked() {
@@ -305,21 +310,23 @@ void MainWindow::onHistoryOpened(const QString& notice) {
     if (!notice.isEmpty()) {
         statusLine_->setStatus(notice);
     }
-    refreshRecentTitles();
+    showRecentTitles(history_->takeOpeningTitles());
 }
 
 void MainWindow::refreshRecentTitles() {
     history_->read<std::vector<library::TitleRecord>>(
         [](library::Library& library) { return library.recentTitles(); },
-        [this](std::vector<library::TitleRecord> titles) {
-            recentTitles_.clear();
-            QStringList texts;
-            for (library::TitleRecord& title : titles) {
-                texts.append(gbkToQString(title.title));
-                recentTitles_.emplace_back(std::move(title.title), std::move(title.lastEpisode));
-            }
-            menu_->setItems(std::move(texts), kRecentGroup);
-        });
+        [this](std::vector<library::TitleRecord> titles) { showRecentTitles(std::move(titles)); });
+}
+
+void MainWindow::showRecentTitles(std::vector<library::TitleRecord> titles) {
+    recentTitles_.clear();
+    QStringList texts;
+    for (library::TitleRecord& title : titles) {
+        texts.append(gbkToQString(title.title));
+        recentTitles_.emplace_back(std::move(title.title), std::move(title.lastEpisode));
+    }
+    menu_->setItems(std::move(texts), kRecentGroup);
 }
 
 void MainWindow::markWatchedRows() {

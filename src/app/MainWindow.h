@@ -7,6 +7,7 @@
 #include "app/MessagePrompt.h"
 #include "app/PlaybackLineTable.h"
 #include "app/PositionRecorder.h"
+#include "library/Records.h"
 #include "scrape/WorkerContext.h"
 #include "session/Session.h"
 #include "text/Text.h"
@@ -88,6 +89,7 @@ private:
     PlayerControl& playerControl();
     void onHistoryOpened(const QString& notice);
     void refreshRecentTitles();
+    void showRecentTitles(std::vector<library::TitleRecord> titles);
     void markWatchedRows();
     void showRecentMenu(const QPoint& position);
 

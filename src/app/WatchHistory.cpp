@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "library/OpenLibrary.h"
-
 namespace velmora::app {
 
 WatchHistory::WatchHistory(QObject* parent)
@@ -19,22 +17,47 @@ WatchHistory::~WatchHistory() {
     }
 }
 
-void WatchHistory::open(std::filesystem::path file) {
+void WatchHistory::open(std::filesystem::path file, std::chrono::milliseconds wait) {
     if (opener_.joinable() || closed_) {
         return;
     }
     opener_ = std::thread([file = std::move(file), dispatcher = dispatcher_, this] {
-        auto result = std::make_shared<library::OpenResult>(library::openLibrary(file));
+        Opening opening{library::openLibrary(file), {}};
+        if (opening.result.library) {
+            opening.titles = opening.result.library->recentTitles();
+        }
+        {
+            const std::lock_guard lock(openingMutex_);
+            opening_ = std::move(opening);
+        }
+        openingReady_.notify_all();
         // Runs on the UI thread only while the history is open, so this is still alive there.
-        dispatcher->post([this, result] {
-            if (result->library) {
-                worker_ = std::make_unique<library::LibraryWorker>(std::move(result->library));
-            }
-            const bool tell = result->outcome == library::OpenOutcome::MovedAsideCorrupt ||
-                              result->outcome == library::OpenOutcome::Unavailable;
-            emit opened(tell ? QString::fromStdString(result->message) : QString());
-        });
+        dispatcher->post([this] { deliverOpening(); });
     });
+    std::unique_lock lock(openingMutex_);
+    if (openingReady_.wait_for(lock, wait, [this] { return opening_.has_value(); })) {
+        lock.unlock();
+        deliverOpening();
+    }
+}
+
+void WatchHistory::deliverOpening() {
+    std::optional<Opening> opening;
+    {
+        const std::lock_guard lock(openingMutex_);
+        if (delivered_ || !opening_) {
+            return;
+        }
+        delivered_ = true;
+        opening = std::move(opening_);
+    }
+    if (opening->result.library) {
+        worker_ = std::make_unique<library::LibraryWorker>(std::move(opening->result.library));
+    }
+    openingTitles_ = std::move(opening->titles);
+    const bool tell = opening->result.outcome == library::OpenOutcome::MovedAsideCorrupt ||
+                      opening->result.outcome == library::OpenOutcome::Unavailable;
+    emit opened(tell ? QString::fromStdString(opening->result.message) : QString());
 }
 
 void WatchHistory::setRecording(bool on) {

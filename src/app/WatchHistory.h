@@ -9,14 +9,19 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/UiDispatcher.h"
 #include "library/LibraryWorker.h"
+#include "library/OpenLibrary.h"
 
 namespace velmora::app {
 
@@ -29,8 +34,12 @@ public:
     WatchHistory(const WatchHistory&) = delete;
     WatchHistory& operator=(const WatchHistory&) = delete;
 
-    // Opens (or makes) the file off the UI thread; opened follows on the UI thread. Once.
-    void open(std::filesystem::path file);
+    // Opens (or makes) the file off the UI thread, reading the recent titles there too; opened follows
+    // on the UI thread. Waits at most wait for it: a quick open is delivered before this returns, so
+    // the window shows with its group filled; a slow one arrives later. Once.
+    void open(std::filesystem::path file, std::chrono::milliseconds wait);
+    // The recent titles read at the open (most recent first), once; empty afterwards.
+    std::vector<library::TitleRecord> takeOpeningTitles() { return std::move(openingTitles_); }
     bool available() const { return worker_ != nullptr; }
 
     bool recording() const { return recording_; }
@@ -67,11 +76,22 @@ signals:
     void cleared();
 
 private:
+    struct Opening {
+        library::OpenResult result;
+        std::vector<library::TitleRecord> titles;
+    };
+    // UI thread: installs the opened library and tells it, unless already done.
+    void deliverOpening();
     void write(std::function<bool(library::Library&)> job);
 
     std::shared_ptr<UiDispatcher> dispatcher_;
     std::unique_ptr<library::LibraryWorker> worker_;
     std::thread opener_;
+    std::mutex openingMutex_;
+    std::condition_variable openingReady_;
+    std::optional<Opening> opening_;  // the opener's result until delivered
+    bool delivered_ = false;
+    std::vector<library::TitleRecord> openingTitles_;
     bool recording_ = true;
     bool closed_ = false;
 };
