@@ -48,7 +48,8 @@ private slots:
         QVERIFY(portal.listening());
         velmora::testing::StaticPages top;
         velmora::testing::StaticPages frame;
-        frame.set("/frame.html", framePage(portal.baseUrl() + std::string(velmora::portal::kEpisodeMediaPath)));
+        frame.set("/frame.html",
+                  framePage(portal.baseUrl() + std::string(velmora::portal::kEpisodeMediaPath)));
         top.set("/top.html", R"(<!DOCTYPE html><html><body><iframe allow="autoplay" src=")" +
                                  frame.url("/frame.html") + R"("></iframe></body></html>)");
 
@@ -75,7 +76,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(control.state().rate, 2.0, kLoadTimeoutMs);
 
         for (const VideoState& state : reports) {
-            QVERIFY2(state.position != 999.0 && state.duration != 999.0, qPrintable(QString::number(state.position)));
+            QVERIFY2(state.position != 999.0 && state.duration != 999.0,
+                     qPrintable(QString::number(state.position)));
             QVERIFY2(state.rate == 1.0 || state.rate == 2.0, qPrintable(QString::number(state.rate)));
         }
     }
