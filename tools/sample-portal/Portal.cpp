@@ -246,7 +246,7 @@ void Portal::serveLine(int line, const loopback::Request& request, loopback::Con
             // The player comes from the portal's own port: another origin than the line's.
             const std::string player = "http://" + selfHost() + std::string(kEmbeddedPlayerPath) +
                                        "?url=" + text::urlEncode(episode, true);
-            connection.respond(page(framedLinePage(route.name, player)));
+            connection.respond(page(framedLinePage(route.name, episode, player)));
         } else {
             connection.respond(page(linePage(route.name, episode)));
         }

@@ -278,6 +278,11 @@ std::string sitePage(const CatalogueTitle& title, int site) {
 
 namespace {
 
+// The episode address the line was given, shown as the page received it.
+std::string addressMarkup(std::string_view episodeAddress) {
+    return "<p>正在播放：<span id=\"address\">" + htmlEscape(episodeAddress) + "</span></p>\r\n";
+}
+
 // The player: a video with controls playing the line's media file, and the episode address it was
 // given.
 std::string playerMarkup(std::string_view episodeAddress) {
@@ -286,7 +291,7 @@ std::string playerMarkup(std::string_view episodeAddress) {
         "style=\"background:#101820\" src=\"";
     out += kEpisodeMediaPath;
     out += "\"></video>\r\n";
-    out += "<p>正在播放：<span id=\"address\">" + htmlEscape(episodeAddress) + "</span></p>\r\n";
+    out += addressMarkup(episodeAddress);
     return out;
 }
 
@@ -300,13 +305,15 @@ std::string linePage(std::string_view lineName, std::string_view episodeAddress)
     return out;
 }
 
-std::string framedLinePage(std::string_view lineName, std::string_view playerAddress) {
+std::string framedLinePage(std::string_view lineName, std::string_view episodeAddress,
+                           std::string_view playerAddress) {
     std::string out = head(lineName, "utf-8");
     out += "<h1>" + htmlEscape(lineName) + "</h1>\r\n";
     out +=
         "<iframe id=\"player\" width=\"640\" height=\"420\" allow=\"autoplay; fullscreen\" "
         "allowfullscreen src=\"" +
         htmlEscape(playerAddress) + "\"></iframe>\r\n";
+    out += addressMarkup(episodeAddress);
     out += kTail;
     return out;
 }

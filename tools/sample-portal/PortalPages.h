@@ -30,7 +30,8 @@ std::string sitePage(const CatalogueTitle& title, int site);
 std::string linePage(std::string_view lineName, std::string_view episodeAddress);
 // A line that puts its player in a frame from another origin, as real services do: playerAddress is the
 // frame's address (embeddedPlayerPage on the portal's port).
-std::string framedLinePage(std::string_view lineName, std::string_view playerAddress);
+std::string framedLinePage(std::string_view lineName, std::string_view episodeAddress,
+                           std::string_view playerAddress);
 // The framed player alone.
 std::string embeddedPlayerPage(std::string_view episodeAddress);
 std::string notFoundPage(std::string_view target);
