@@ -5,6 +5,12 @@
 
 namespace velmora::app {
 
+namespace {
+
+constexpr int kWatchedRole = Qt::UserRole + 1;
+
+}  // namespace
+
 EpisodeList::EpisodeList(QWidget* parent) : QTreeWidget(parent) {
     setColumnCount(2);
     setHeaderLabels({QStringLiteral("集数："), QStringLiteral("地址：")});
@@ -35,6 +41,41 @@ QString EpisodeList::cellText(int row, int column) const {
         return {};
     }
     return item->text(column);
+}
+
+int EpisodeList::findLabel(const QString& label) const {
+    for (int row = 0; row < rowCount(); ++row) {
+        if (topLevelItem(row)->text(0) == label) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+void EpisodeList::setWatched(int row, bool watched) {
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (item == nullptr || isWatched(row) == watched) {
+        return;
+    }
+    item->setData(0, kWatchedRole, watched);
+    const QBrush brush = watched ? palette().brush(QPalette::Disabled, QPalette::Text) : QBrush();
+    for (int column = 0; column < columnCount(); ++column) {
+        item->setForeground(column, brush);
+    }
+}
+
+bool EpisodeList::isWatched(int row) const {
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item != nullptr && item->data(0, kWatchedRole).toBool();
+}
+
+void EpisodeList::selectRow(int row) {
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (item == nullptr) {
+        return;
+    }
+    setCurrentItem(item);
+    scrollToItem(item, QAbstractItemView::PositionAtCenter);
 }
 
 void EpisodeList::mouseDoubleClickEvent(QMouseEvent* event) {

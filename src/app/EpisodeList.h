@@ -19,6 +19,13 @@ public:
     int selectedRow() const;
     // Empty when row or column is out of range.
     QString cellText(int row, int column) const;
+    // The first row whose label is label; -1 when none.
+    int findLabel(const QString& label) const;
+    // Marks a row as watched (drawn in a muted colour; the texts stay as they are).
+    void setWatched(int row, bool watched);
+    bool isWatched(int row) const;
+    // Selects the row and scrolls it into view.
+    void selectRow(int row);
 
 signals:
     // Any double-click on the rows area, on a row or not: the handler reads the selection itself.

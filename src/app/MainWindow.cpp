@@ -3,8 +3,11 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QShortcut>
+#include <QTableView>
 
 #include "app/EpisodeList.h"
 #include "app/HyperlinkLabel.h"
@@ -17,17 +20,24 @@
 #include "app/RollerMenu.h"
 #include "app/SettingsDialog.h"
 #include "app/StatusLine.h"
+#include "app/WatchHistory.h"
 #include "app/web/HtmlView.h"
 #include "app/web/LoaderPage.h"
+#include "app/web/PlayerControl.h"
 #include "app/web/PlayerPage.h"
 #include "app/web/QtWindowSystem.h"
 #include "app/web/WebText.h"
+#include "library/OpenLibrary.h"
 #include "settings/FilePaths.h"
 #include "settings/SettingsFile.h"
 
 namespace velmora::app {
 
 namespace {
+
+// How long the window's construction waits for the history file to open. An open takes a few
+// milliseconds; one that waits on a busy or slow file finishes in the background instead.
+constexpr std::chrono::milliseconds kHistoryOpenWait{10};
 
 // SimSun at 12 px, normal weight; where SimSun is missing (any Linux desktop) a CJK face of the same
 // size stands in, so the titles never fall back to boxes.
@@ -50,7 +60,21 @@ void bringToFront(QWidget* window) {
 }  // namespace
 
 MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, settings::Settings settings)
-    : session_(session), settings_(std::move(settings)), lines_(session.hosts()) {
+    : session_(session),
+      settings_(std::move(settings)),
+      lines_(session.hosts()),
+      recorder_([this](library::PositionUpdate update) {
+          if (!history_->recording()) {
+              return;
+          }
+          std::pair<Text, Text> episode{update.title, update.episode};
+          history_->save(std::move(update));
+          // The first record of an episode may put its title first in the group.
+          if (episode != lastRecorded_) {
+              lastRecorded_ = std::move(episode);
+              refreshRecentTitles();
+          }
+      }) {
     settings_.hosts = session.hosts();
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Velmora影视~（单击获取信息，双击播放）"));
@@ -79,6 +103,20 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, setti
     auto* settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     settingsKey->setContext(Qt::WindowShortcut);
     connect(settingsKey, &QShortcut::activated, this, &MainWindow::openSettings);
+    // A line change ends what plays on the old line as far as the history is concerned.
+    connect(prefixBox_, &QLineEdit::textChanged, this, [this] { recorder_.recordNow(); });
+    connect(history_, &WatchHistory::opened, this, &MainWindow::onHistoryOpened);
+    connect(history_, &WatchHistory::cleared, this, [this] {
+        lastRecorded_ = {};
+        refreshRecentTitles();
+        for (int row = 0; row < episodes_->rowCount(); ++row) {
+            episodes_->setWatched(row, false);
+        }
+        markWatchedRows();
+    });
+    QTableView* recentView = menu_->groupView(kRecentGroup);
+    recentView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(recentView, &QWidget::customContextMenuRequested, this, &MainWindow::showRecentMenu);
 
     onMainWindowCreated();
 }
@@ -137,7 +175,8 @@ void MainWindow::createControls(QtWindowSystem& windows) {
     loader_->setGeometry(232, 48, 80, 48);
     loader_->hide();
 
-    menu_ = new RollerMenu({QStringLiteral("最新电视剧："), QStringLiteral("最火动漫：")}, this);
+    menu_ = new RollerMenu(
+        {QStringLiteral("最新电视剧："), QStringLiteral("最火动漫："), QStringLiteral("最近观看：")}, this);
     menu_->setObjectName(QStringLiteral("卷帘式菜单1"));
     menu_->setGeometry(0, 0, 200, 664);
     menu_->setFont(rollerMenuFont());
@@ -152,6 +191,8 @@ void MainWindow::createControls(QtWindowSystem& windows) {
     settingsButton_->setObjectName(QStringLiteral("设置按钮"));
     settingsButton_->setToolTip(QStringLiteral("网站、线路和播放的设置（Ctrl+,）"));
     settingsButton_->setGeometry(layout::kSettingsButton);
+
+    history_ = new WatchHistory(this);
 
     for (QWidget* focusable :
          {static_cast<QWidget*>(prefixBox_), static_cast<QWidget*>(searchButton_),
@@ -171,6 +212,10 @@ void MainWindow::onMainWindowCreated() {
     // Off the UI thread: the window is shown and answers while the portal takes its time (or never
     // answers); the menu fills in page order when the pages are in.
     startMenuLoad();
+    history_->setRecording(settings_.recordHistory);
+    // Off the UI thread too, but a quick open (a few milliseconds, even for a big library) fills the
+    // group of watched titles before the window shows.
+    history_->open(library::defaultLibraryFile(), kHistoryOpenWait);
 }
 
 void MainWindow::startMenuLoad() {
@@ -195,13 +240,23 @@ void MainWindow::onSearchClicked() {
 void MainWindow::onMenuItemClicked() {
     const int group = menu_->currentGroup();
     const int item = menu_->currentItem();
+    if (group == kRecentGroup && item >= 0 && static_cast<std::size_t>(item) < recentTitles_.size()) {
+        // The title's bytes as recorded, not as the menu shows them; its last episode gets selected.
+        const auto [title, lastEpisode] = recentTitles_[static_cast<std::size_t>(item)];
+        searchTitle(title);
+        labelToSelect_ = gbkToQString(lastEpisode);
+        return;
+    }
     searchTitle(qStringToGbk(menu_->itemText(group, item)));
 }
 
 void MainWindow::searchTitle(const Text& title) {
     // Emptied and renumbered together on the UI thread: a row of an earlier search still on its way
     // finds another search current and is dropped.
+    recorder_.recordNow();
     episodes_->deleteAllRows();
+    labelToSelect_.clear();
+    searchedTitleGbk_ = title;
     searchedTitle_ = gbkToQString(title);
     statusLine_->setStatus(status::searching(searchedTitle_));
     loader_->setAddress(session_.beginSearch(title).address);
@@ -210,6 +265,11 @@ void MainWindow::searchTitle(const Text& title) {
 void MainWindow::onSearchEnded(std::size_t rows, const QString& failure) {
     if (rows > 0) {
         statusLine_->setStatus(status::found(searchedTitle_, static_cast<int>(rows)));
+        if (!labelToSelect_.isEmpty()) {
+            episodes_->selectRow(episodes_->findLabel(labelToSelect_));
+            labelToSelect_.clear();
+        }
+        markWatchedRows();
     } else if (!failure.isEmpty()) {
         statusLine_->setStatus(status::portalFailed(failure));
     } else {
@@ -237,9 +297,148 @@ void MainWindow::onEpisodeDoubleClicked() {
     if (row < 0) {
         return;
     }
+    const QString label = episodes_->cellText(row, 0);
     const QString address = episodes_->cellText(row, 1);
+    // Reports of the episode playing until now count no more; it is recorded as it stands.
+    playerControl().startNewVideo();
+    const unsigned play = ++playCount_;
+    const bool resumable = history_->available();
+    PlayingEpisode episode{.title = searchedTitleGbk_,
+                           .episode = qStringToGbk(label),
+                           .address = qStringToGbk(address),
+                           .line = std::max(0, currentLine())};
+    recorder_.begin(episode, resumable);
+    playingLabel_ = label;
     player_->setAddress(prefixBox_->text() + address);
-    statusLine_->setStatus(status::playing(episodes_->cellText(row, 0), currentLineName()));
+    statusLine_->setStatus(status::playing(label, currentLineName()));
+    if (history_->available() && history_->recording()) {
+        episodes_->setWatched(row, true);
+    }
+    if (!resumable) {
+        return;
+    }
+    history_->read<std::optional<library::EpisodeRecord>>(
+        [title = episode.title, label = episode.episode](library::Library& library) {
+            return library.episode(title, label);
+        },
+        [this, play](std::optional<library::EpisodeRecord> record) {
+            if (play != playCount_) {
+                return;  // another episode was double-clicked meanwhile
+            }
+            if (record && !record->finished && record->position > 0) {
+                playerControl().seekWhenReady(record->position);
+            } else {
+                recorder_.settle();
+            }
+        });
+}
+
+PlayerControl& MainWindow::playerControl() {
+    PlayerControl& control = static_cast<PlayerPage*>(player_->page())->playerControl();
+    if (connectedControl_ != &control) {
+        connectedControl_ = &control;
+        connect(&control, &PlayerControl::stateReported, this,
+                [this](const VideoState& state) { recorder_.report(state); });
+        connect(&control, &PlayerControl::resumed, this, [this](double seconds) {
+            recorder_.resumeSent();
+            statusLine_->setStatus(status::resuming(playingLabel_, seconds));
+        });
+    }
+    return control;
+}
+
+void MainWindow::onHistoryOpened(const QString& notice) {
+    if (!notice.isEmpty()) {
+        statusLine_->setStatus(notice);
+    }
+    showRecentTitles(history_->takeOpeningTitles());
+}
+
+void MainWindow::refreshRecentTitles() {
+    history_->read<std::vector<library::TitleRecord>>(
+        [](library::Library& library) { return library.recentTitles(); },
+        [this](std::vector<library::TitleRecord> titles) { showRecentTitles(std::move(titles)); });
+}
+
+void MainWindow::showRecentTitles(std::vector<library::TitleRecord> titles) {
+    recentTitles_.clear();
+    QStringList texts;
+    for (library::TitleRecord& title : titles) {
+        texts.append(gbkToQString(title.title));
+        recentTitles_.emplace_back(std::move(title.title), std::move(title.lastEpisode));
+    }
+    menu_->setItems(std::move(texts), kRecentGroup);
+}
+
+void MainWindow::markWatchedRows() {
+    history_->read<std::vector<std::string>>(
+        [title = searchedTitleGbk_](library::Library& library) { return library.watchedEpisodes(title); },
+        [this, title = searchedTitleGbk_](const std::vector<std::string>& labels) {
+            if (title != searchedTitleGbk_) {
+                return;
+            }
+            QSet<QString> watched;
+            for (const std::string& label : labels) {
+                watched.insert(gbkToQString(label));
+            }
+            // Marks only: a row double-clicked while the answer was on its way keeps its mark.
+            for (int row = 0; row < episodes_->rowCount(); ++row) {
+                if (watched.contains(episodes_->cellText(row, 0))) {
+                    episodes_->setWatched(row, true);
+                }
+            }
+        });
+}
+
+void MainWindow::setHistoryRecording(bool on) {
+    history_->setRecording(on);
+    if (settings_.recordHistory == on) {
+        return;
+    }
+    settings_.recordHistory = on;
+    // The switch is the settings' history.record, kept for the next start. A file that cannot be read
+    // whole is left as it is: saveSettings refuses it.
+    const std::string path = settings::settingsFilePath(settings::environmentLookup);
+    const settings::LoadedSettings file = settings::loadSettings(path);
+    if (!settings::maySave(file.state)) {
+        return;
+    }
+    settings::Settings values = file.values;
+    values.recordHistory = on;
+    if (const auto error = settings::saveSettings(path, values)) {
+        reportSettingsProblem(QString::fromStdString(*error));
+    }
+}
+
+void MainWindow::clearHistory() {
+    history_->clearAll();
+}
+
+void MainWindow::clearHistoryTitle(const Text& title) {
+    history_->clearTitle(title);
+}
+
+void MainWindow::showRecentMenu(const QPoint& position) {
+    QTableView* view = menu_->groupView(kRecentGroup);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("观看历史菜单"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const int row = view->indexAt(position).row();
+    if (row >= 0 && static_cast<std::size_t>(row) < recentTitles_.size()) {
+        const Text title = recentTitles_[static_cast<std::size_t>(row)].first;
+        menu->addAction(QStringLiteral("删除「%1」的观看记录").arg(gbkToQString(title)), this,
+                        [this, title] { clearHistoryTitle(title); });
+    }
+    menu->addAction(QStringLiteral("清除全部观看记录"), this, &MainWindow::clearHistory)
+        ->setEnabled(history_->available());
+    menu->addSeparator();
+    QAction* recording = menu->addAction(QStringLiteral("记录观看历史"));
+    recording->setCheckable(true);
+    recording->setChecked(history_->available() && history_->recording());
+    recording->setEnabled(history_->available());
+    connect(recording, &QAction::toggled, this, &MainWindow::setHistoryRecording);
+    // popup, not exec: the menu holds back nothing.
+    menu->popup(view->viewport()->mapToGlobal(position));
 }
 
 int MainWindow::currentLine() const {
@@ -275,6 +474,7 @@ void MainWindow::applySettings(const settings::Settings& fileValues) {
     settings_ = fileValues;
     settings_.hosts = scrape::hostConfigFrom(settings::environmentLookup, fileValues.hosts);
     session_.setHosts(settings_.hosts);
+    history_->setRecording(settings_.recordHistory);
     lines_ = PlaybackLineTable(settings_.hosts);
     if (line >= 0) {
         prefixBox_->setText(lines_.prefix(line));
@@ -284,7 +484,9 @@ void MainWindow::applySettings(const settings::Settings& fileValues) {
     }
     if (settings_.hosts.mainHost != before.mainHost) {
         menuSink_->dropQueued();
-        menu_->clearItems();
+        // The portal's two groups; the watched titles stay.
+        menu_->setItems({}, 0);
+        menu_->setItems({}, 1);
         statusLine_->setStatus({});
         startMenuLoad();
     }
@@ -309,6 +511,9 @@ void MainWindow::onLineLinkPressed() {
 }
 
 void MainWindow::shutDown() {
+    // What plays is recorded first; the close waits a bounded time for the write.
+    recorder_.end();
+    history_->close(std::chrono::milliseconds(500));
     // A page walk in progress (the close came while it waited on the loader page) ends at once.
     loader_->abandonQueries();
     dispatcher_->detach();

@@ -6,7 +6,9 @@
 
 #include "app/MessagePrompt.h"
 #include "app/PlaybackLineTable.h"
+#include "app/PositionRecorder.h"
 #include "app/UiDispatcher.h"
+#include "library/Records.h"
 #include "scrape/WorkerContext.h"
 #include "session/Session.h"
 #include "settings/Settings.h"
@@ -22,6 +24,8 @@ class EpisodeList;
 class HtmlView;
 class HyperlinkLabel;
 class LineWindow;
+class PlayerControl;
+class WatchHistory;
 class PictureBox;
 class QtEpisodeSink;
 class QtMenuSink;
@@ -74,6 +78,15 @@ public:
     void onLineLinkPressed();
     void searchTitle(const Text& title);
 
+    // The watch history: recording on or off for this run, clearing all of it or one title (GBK). None
+    // of them waits for the library.
+    WatchHistory& history() const { return *history_; }
+    void setHistoryRecording(bool on);
+    void clearHistory();
+    void clearHistoryTitle(const Text& title);
+    // The group of the roller menu that lists the titles watched, most recent first.
+    static constexpr int kRecentGroup = 2;
+
 signals:
     // The settings in effect changed (after 设置 saved them).
     void settingsApplied(const velmora::settings::Settings& settings);
@@ -93,6 +106,12 @@ private:
     int currentLine() const;
     QString currentLineName() const;
     void startMenuLoad();
+    PlayerControl& playerControl();
+    void onHistoryOpened(const QString& notice);
+    void refreshRecentTitles();
+    void showRecentTitles(std::vector<library::TitleRecord> titles);
+    void markWatchedRows();
+    void showRecentMenu(const QPoint& position);
 
     session::Session& session_;
     settings::Settings settings_;
@@ -118,6 +137,19 @@ private:
     std::shared_ptr<QtPosterSink> posterSink_;
     // The title of the most recent search, as the status line quotes it.
     QString searchedTitle_;
+    Text searchedTitleGbk_;
+    // The label to select when the current search's rows are in (a title picked from the watched ones).
+    QString labelToSelect_;
+    WatchHistory* history_ = nullptr;
+    PositionRecorder recorder_;
+    QPointer<PlayerControl> connectedControl_;
+    QString playingLabel_;
+    // Numbers the double-clicks, so that a late answer about an earlier episode changes nothing.
+    unsigned playCount_ = 0;
+    // The watched titles as listed in the group: title and its last episode (GBK).
+    std::vector<std::pair<Text, Text>> recentTitles_;
+    // The title and episode of the last record that refreshed the group.
+    std::pair<Text, Text> lastRecorded_;
     QPointer<LineWindow> lineWindow_;
     QPointer<SettingsDialog> settingsDialog_;
     // Brings the start-up worker's report on the list pages to the UI thread; shared with that worker,

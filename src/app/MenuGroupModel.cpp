@@ -20,12 +20,6 @@ QString MenuGroupModel::text(int row) const {
                                                                      : QString();
 }
 
-void MenuGroupModel::clear() {
-    beginResetModel();
-    texts_.clear();
-    endResetModel();
-}
-
 void MenuGroupModel::append(QStringList texts) {
     if (texts.isEmpty()) {
         return;
@@ -34,6 +28,12 @@ void MenuGroupModel::append(QStringList texts) {
     beginInsertRows({}, first, first + static_cast<int>(texts.size()) - 1);
     texts_.insert(texts_.end(), std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
     endInsertRows();
+}
+
+void MenuGroupModel::replace(QStringList texts) {
+    beginResetModel();
+    texts_.assign(std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
+    endResetModel();
 }
 
 }  // namespace velmora::app

@@ -21,7 +21,8 @@ public:
     // Empty when row is out of range.
     QString text(int row) const;
     void append(QStringList texts);
-    void clear();
+    // Replaces every title.
+    void replace(QStringList texts);
 
 private:
     std::deque<QString> texts_;

@@ -75,9 +75,9 @@ void RollerMenu::addItems(QStringList texts, int group) {
     }
 }
 
-void RollerMenu::clearItems() {
-    for (int group = 0; group < groupCount(); ++group) {
-        groupModel(group)->clear();
+void RollerMenu::setItems(QStringList texts, int group) {
+    if (MenuGroupModel* model = groupModel(group)) {
+        model->replace(std::move(texts));
     }
 }
 

@@ -30,8 +30,8 @@ public:
     // Appends at the end of the group; an unknown group is ignored.
     void addItem(const QString& text, int group);
     void addItems(QStringList texts, int group);
-    // Empties every group (the menu is loaded again from another main site).
-    void clearItems();
+    // Replaces the group's items; an unknown group is ignored.
+    void setItems(QStringList texts, int group);
     // The view of a group, nullptr for an unknown group.
     QTableView* groupView(int group) const;
 

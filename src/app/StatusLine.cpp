@@ -34,13 +34,34 @@ QString listPagesFailed() {
     return portalFailed(QStringLiteral("列表页面打不开。请点「设置」（Ctrl+,）填写网站和线路的地址"));
 }
 
-QString playing(const QString& label, const QString& line) {
+namespace {
+
+// 第 3 集 for a numbered episode, 「label」 for any other row.
+QString episodeName(const QString& label) {
     bool numbered = false;
     const int episode = label.toInt(&numbered);
     if (numbered) {
-        return QStringLiteral("正在用%1播放第 %2 集").arg(line, QString::number(episode));
+        return QStringLiteral("第 %1 集").arg(episode);
     }
-    return QStringLiteral("正在用%1播放「%2」").arg(line, label);
+    return QStringLiteral("「%1」").arg(label);
+}
+
+}  // namespace
+
+QString playing(const QString& label, const QString& line) {
+    return QStringLiteral("正在用%1播放%2").arg(line, episodeName(label));
+}
+
+QString resuming(const QString& label, double seconds) {
+    const auto whole = static_cast<long long>(seconds > 0 ? seconds : 0);
+    const long long hours = whole / 3600;
+    const QString minutesSeconds =
+        QStringLiteral("%1:%2")
+            .arg(hours > 0 ? QStringLiteral("%1").arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
+                           : QString::number(whole / 60))
+            .arg(whole % 60, 2, 10, QLatin1Char('0'));
+    const QString clock = hours > 0 ? QStringLiteral("%1:%2").arg(hours).arg(minutesSeconds) : minutesSeconds;
+    return QStringLiteral("从 %1 继续播放%2").arg(clock, episodeName(label));
 }
 
 QString addressRefused(const QString& scheme) {

@@ -35,6 +35,9 @@ QString listPagesFailed();
 QString playing(const QString& label, const QString& line);
 // 已拒绝播放页面打开「data:」地址 (a page asked for a new window at an address that is not a web address)
 QString addressRefused(const QString& scheme);
+// 从 12:34 继续播放第 3 集 for a numbered episode; 从 12:34 继续播放「label」 for any other row. An hour or
+// more reads 1:02:03.
+QString resuming(const QString& label, double seconds);
 
 }  // namespace status
 

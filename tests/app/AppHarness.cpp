@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <array>
 
@@ -87,6 +89,20 @@ scrape::HostConfig unreachableHosts() {
     hosts.mainHost = "127.0.0.1:1";
     hosts.lineHosts.fill("127.0.0.1:1");
     return hosts;
+}
+
+void isolateXdgFolders() {
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!data.isEmpty() && data.startsWith(QDir::tempPath() + QLatin1Char('/'))) {
+        return;
+    }
+    // Lives until the process ends, with every harness on it.
+    static QTemporaryDir folder;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+        const QString path = folder.path() + QLatin1Char('/') + QString::fromLatin1(name).toLower();
+        QDir().mkpath(path);
+        qputenv(name, path.toLocal8Bit());
+    }
 }
 
 AppHarness::AppHarness(const scrape::HostConfig& hosts) : program_(hosts) {

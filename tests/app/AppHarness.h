@@ -69,6 +69,11 @@ private:
 // Hosts on which nothing listens: every connection is refused at once.
 scrape::HostConfig unreachableHosts();
 
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME at one temporary folder for the rest of the
+// process, unless XDG_DATA_HOME already names a folder under the temporary path (a test that chose its
+// own). Every harness calls it first, so no test ever writes into the real home.
+void isolateXdgFolders();
+
 class AppHarness {
 public:
     explicit AppHarness(const scrape::HostConfig& hosts);
@@ -108,6 +113,9 @@ public:
     QStringList addresses() const;
 
 private:
+    struct XdgIsolation {
+        XdgIsolation() { isolateXdgFolders(); }
+    } xdg_;
     Program program_;
     QStringList messages_;
 };

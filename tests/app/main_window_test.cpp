@@ -119,10 +119,12 @@ private slots:
     // SimSun is requested; where it is missing the fallback must still draw Chinese.
     void rollerMenuGroupsAndFont() {
         RollerMenu* menu = app_->menu();
-        QCOMPARE(menu->groupCount(), 2);
+        // The two list groups, then the titles watched.
+        QCOMPARE(menu->groupCount(), 3);
         QCOMPARE(menu->itemText(0, 0), QString());
         QCOMPARE(menu->QToolBox::itemText(0), QStringLiteral("最新电视剧："));
         QCOMPARE(menu->QToolBox::itemText(1), QStringLiteral("最火动漫："));
+        QCOMPARE(menu->QToolBox::itemText(2), QStringLiteral("最近观看："));
 
         const QFont font = menu->font();
         QCOMPARE(font.families().value(0), QStringLiteral("SimSun"));

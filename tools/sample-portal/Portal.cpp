@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "sample-portal/Catalogue.h"
+#include "sample-portal/EpisodeMedia.h"
 #include "sample-portal/PlaybackLineRoutes.h"
 #include "sample-portal/PngImage.h"
 #include "sample-portal/PortalPages.h"
 #include "text/CodePage.h"
+#include "text/UrlEncode.h"
 
 namespace velmora::portal {
 
@@ -175,6 +177,14 @@ void Portal::servePortal(const loopback::Request& request, loopback::Connection&
         connection.respond(page(listPage(Group::Anime)));
         return;
     }
+    if (path == kEpisodeMediaPath) {
+        connection.respond(rangedResponse(request, episodeWav(), "audio/wav"));
+        return;
+    }
+    if (path == kEmbeddedPlayerPath) {
+        connection.respond(page(embeddedPlayerPage(request.queryValue("url"))));
+        return;
+    }
     if (splitPath(path, "/poster/", ".png", middle)) {
         if (const auto it = posters_.find(middle); it != posters_.end()) {
             loopback::Response response;
@@ -231,7 +241,19 @@ void Portal::serveLine(int line, const loopback::Request& request, loopback::Con
     // '&' and '?' included.
     std::string_view query = request.query;
     if (request.path == route.path && consumePrefix(query, route.key) && consumePrefix(query, "=")) {
-        connection.respond(page(linePage(route.name, loopback::percentDecode(query))));
+        const std::string episode = loopback::percentDecode(query);
+        if (line == kFramedLine) {
+            // The player comes from the portal's own port: another origin than the line's.
+            const std::string player = "http://" + selfHost() + std::string(kEmbeddedPlayerPath) +
+                                       "?url=" + text::urlEncode(episode, true);
+            connection.respond(page(framedLinePage(route.name, episode, player)));
+        } else {
+            connection.respond(page(linePage(route.name, episode)));
+        }
+        return;
+    }
+    if (request.path == kEpisodeMediaPath) {
+        connection.respond(rangedResponse(request, episodeWav(), "audio/wav"));
         return;
     }
     connection.respond(page(notFoundPage(request.target), "utf-8", 404));

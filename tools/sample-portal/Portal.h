@@ -19,6 +19,10 @@
 namespace velmora::portal {
 
 inline constexpr int kLineCount = 7;
+// The line whose page frames its player from another origin (the portal's port), as real services do.
+inline constexpr int kFramedLine = 6;
+// Where the portal serves that framed player: "?url=" and the episode address.
+inline constexpr std::string_view kEmbeddedPlayerPath = "/embed/player.html";
 
 struct PortalOptions {
     // The portal's port; 0 picks a free one.

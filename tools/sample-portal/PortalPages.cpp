@@ -1,5 +1,7 @@
 #include "sample-portal/PortalPages.h"
 
+#include "sample-portal/EpisodeMedia.h"
+
 namespace velmora::portal {
 
 namespace {
@@ -274,48 +276,51 @@ std::string sitePage(const CatalogueTitle& title, int site) {
     return out;
 }
 
+namespace {
+
+// The episode address the line was given, shown as the page received it.
+std::string addressMarkup(std::string_view episodeAddress) {
+    return "<p>正在播放：<span id=\"address\">" + htmlEscape(episodeAddress) + "</span></p>\r\n";
+}
+
+// The player: a video with controls playing the line's media file, and the episode address it was
+// given.
+std::string playerMarkup(std::string_view episodeAddress) {
+    std::string out =
+        "<video id=\"screen\" controls autoplay width=\"600\" height=\"338\" "
+        "style=\"background:#101820\" src=\"";
+    out += kEpisodeMediaPath;
+    out += "\"></video>\r\n";
+    out += addressMarkup(episodeAddress);
+    return out;
+}
+
+}  // namespace
+
 std::string linePage(std::string_view lineName, std::string_view episodeAddress) {
     std::string out = head(lineName, "utf-8");
     out += "<h1>" + htmlEscape(lineName) + "</h1>\r\n";
+    out += playerMarkup(episodeAddress);
+    out += kTail;
+    return out;
+}
+
+std::string framedLinePage(std::string_view lineName, std::string_view episodeAddress,
+                           std::string_view playerAddress) {
+    std::string out = head(lineName, "utf-8");
+    out += "<h1>" + htmlEscape(lineName) + "</h1>\r\n";
     out +=
-        "<video id=\"screen\" controls width=\"600\" height=\"338\" "
-        "style=\"background:#101820\"></video>\r\n";
-    out += "<p>正在播放：<span id=\"address\">" + htmlEscape(episodeAddress) + "</span></p>\r\n";
-    // A real media element with controls (fullscreen, volume) playing media made here and now: a moving
-    // picture drawn on a canvas and a soft chime from the page's audio, joined into one stream.
-    out +=
-        "<script>\r\n(function () {\r\n"
-        "  var c = document.createElement('canvas'), g = c.getContext('2d'), t0 = performance.now();\r\n"
-        "  c.width = 640; c.height = 360;\r\n"
-        "  function frame(now) {\r\n"
-        "    var t = (now - t0) / 1000;\r\n"
-        "    g.fillStyle = '#101820'; g.fillRect(0, 0, c.width, c.height);\r\n"
-        "    for (var i = 0; i < 5; i++) {\r\n"
-        "      g.fillStyle = 'hsl(' + ((i * 72 + t * 60) % 360) + ',80%,60%)';\r\n"
-        "      g.beginPath();\r\n"
-        "      g.arc(320 + Math.cos(t * (i + 1) * 0.7) * 240, 180 + Math.sin(t * (i + 1) * 0.9) * 130,\r\n"
-        "            18 + i * 4, 0, 2 * Math.PI);\r\n"
-        "      g.fill();\r\n"
-        "    }\r\n"
-        "    g.fillStyle = '#fff'; g.font = '20px sans-serif'; g.fillText(t.toFixed(1) + ' s', 16, 340);\r\n"
-        "    requestAnimationFrame(frame);\r\n"
-        "  }\r\n"
-        "  requestAnimationFrame(frame);\r\n"
-        "  var stream = c.captureStream(30);\r\n"
-        "  var audio = new AudioContext(), out = audio.createMediaStreamDestination();\r\n"
-        "  var notes = [523.25, 659.25, 783.99, 659.25];\r\n"
-        "  function chime(step) {\r\n"
-        "    var o = audio.createOscillator(), v = audio.createGain(), at = audio.currentTime;\r\n"
-        "    o.frequency.value = notes[step % notes.length];\r\n"
-        "    v.gain.setValueAtTime(0.08, at); v.gain.exponentialRampToValueAtTime(0.001, at + 0.8);\r\n"
-        "    o.connect(v); v.connect(out); o.start(at); o.stop(at + 0.8);\r\n"
-        "  }\r\n"
-        "  var step = 0; chime(step); setInterval(function () { chime(++step); }, 1000);\r\n"
-        "  stream.addTrack(out.stream.getAudioTracks()[0]);\r\n"
-        "  var video = document.getElementById('screen');\r\n"
-        "  video.srcObject = stream;\r\n"
-        "  video.play().catch(function () {});\r\n"
-        "})();\r\n</script>\r\n";
+        "<iframe id=\"player\" width=\"640\" height=\"420\" allow=\"autoplay; fullscreen\" "
+        "allowfullscreen src=\"" +
+        htmlEscape(playerAddress) + "\"></iframe>\r\n";
+    out += addressMarkup(episodeAddress);
+    out += kTail;
+    return out;
+}
+
+std::string embeddedPlayerPage(std::string_view episodeAddress) {
+    std::string out = head("player", "utf-8");
+    out += playerMarkup(episodeAddress);
     out += kTail;
     return out;
 }

@@ -25,9 +25,15 @@ std::string listPage(Group group);
 std::string partPage(const CatalogueTitle& title, int part);
 // A viewing site's page for a title.
 std::string sitePage(const CatalogueTitle& title, int site);
-// A playback line's player: a video with controls playing a picture and sound the page makes itself,
-// and the episode address it was given.
+// A playback line's player: a video with controls playing the line's media file (seekable), and the
+// episode address it was given.
 std::string linePage(std::string_view lineName, std::string_view episodeAddress);
+// A line that puts its player in a frame from another origin, as real services do: playerAddress is the
+// frame's address (embeddedPlayerPage on the portal's port).
+std::string framedLinePage(std::string_view lineName, std::string_view episodeAddress,
+                           std::string_view playerAddress);
+// The framed player alone.
+std::string embeddedPlayerPage(std::string_view episodeAddress);
 std::string notFoundPage(std::string_view target);
 
 // Path of a title's page and of its poster.

@@ -11,6 +11,7 @@
 #include "app/web/LeavePageQuestion.h"
 #include "app/web/NavigationScript.h"
 #include "app/web/PageNotice.h"
+#include "app/web/PlayerControl.h"
 #include "base/Log.h"
 
 namespace velmora::app {
@@ -32,7 +33,10 @@ constexpr int kMaxDialogsAsking = 2 * DialogAllowance::kBurst;
 }  // namespace
 
 PlayerPage::PlayerPage(QObject* parent, Now now)
-    : QWebEnginePage(parent), fullscreen_(new FullscreenController(this)), now_(std::move(now)) {
+    : QWebEnginePage(parent),
+      fullscreen_(new FullscreenController(this)),
+      now_(std::move(now)),
+      playerControl_(new PlayerControl(this)) {
     settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     // The engine's pop-up blocker: a window.open() no user action caused gets null, as in a browser.
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -83,6 +87,13 @@ bool PlayerPage::javaScriptPrompt(const QUrl& /*securityOrigin*/, const QString&
                                   const QString& /*defaultValue*/, QString* /*result*/) {
     showDialog(msg);
     return false;
+}
+
+void PlayerPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                          int lineNumber, const QString& sourceID) {
+    if (!playerControl_->takeConsoleMessage(message)) {
+        QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
+    }
 }
 
 // A dialog counts against the document that is current when the renderer answers after it, which is

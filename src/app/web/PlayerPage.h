@@ -28,6 +28,7 @@ class QWebEngineNewWindowRequest;
 namespace velmora::app {
 
 class FullscreenController;
+class PlayerControl;
 
 class PlayerPage : public QWebEnginePage {
     Q_OBJECT
@@ -39,6 +40,8 @@ public:
     explicit PlayerPage(QObject* parent = nullptr, Now now = &DialogAllowance::Clock::now);
 
     FullscreenController& fullscreen() const { return *fullscreen_; }
+    // The path to the page's video, in whichever frame it plays.
+    PlayerControl& playerControl() const { return *playerControl_; }
 
 signals:
     // A dialog's text has been shown in the view.
@@ -52,6 +55,8 @@ protected:
     bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
     bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
                           QString* result) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
+                                  const QString& sourceID) override;
 
 private:
     void onNewWindowRequested(QWebEngineNewWindowRequest& request);
@@ -68,6 +73,7 @@ private:
 
     FullscreenController* fullscreen_;
     Now now_;
+    PlayerControl* playerControl_;
     DialogAllowance allowance_;
     QString document_;       // the mark of the document the allowance and the notice belong to
     int dialogsAsking_ = 0;  // dialogs waiting for their document's answer

@@ -1,0 +1,99 @@
+#include "app/WatchHistory.h"
+
+#include <utility>
+
+namespace velmora::app {
+
+WatchHistory::WatchHistory(QObject* parent)
+    : QObject(parent), dispatcher_(std::make_shared<UiDispatcher>(this)) {
+}
+
+WatchHistory::~WatchHistory() {
+    close(std::chrono::milliseconds(0));
+    // The worker drains what is queued; its answers go nowhere now.
+    worker_.reset();
+    if (opener_.joinable()) {
+        opener_.join();
+    }
+}
+
+void WatchHistory::open(std::filesystem::path file, std::chrono::milliseconds wait) {
+    if (opener_.joinable() || closed_) {
+        return;
+    }
+    opener_ = std::thread([file = std::move(file), dispatcher = dispatcher_, this] {
+        Opening opening{library::openLibrary(file), {}};
+        if (opening.result.library) {
+            opening.titles = opening.result.library->recentTitles();
+        }
+        {
+            const std::lock_guard lock(openingMutex_);
+            opening_ = std::move(opening);
+        }
+        openingReady_.notify_all();
+        // Runs on the UI thread only while the history is open, so this is still alive there.
+        dispatcher->post([this] { deliverOpening(); });
+    });
+    std::unique_lock lock(openingMutex_);
+    if (openingReady_.wait_for(lock, wait, [this] { return opening_.has_value(); })) {
+        lock.unlock();
+        deliverOpening();
+    }
+}
+
+void WatchHistory::deliverOpening() {
+    std::optional<Opening> opening;
+    {
+        const std::lock_guard lock(openingMutex_);
+        if (delivered_ || !opening_) {
+            return;
+        }
+        delivered_ = true;
+        opening = std::move(opening_);
+    }
+    if (opening->result.library) {
+        worker_ = std::make_unique<library::LibraryWorker>(std::move(opening->result.library));
+    }
+    openingTitles_ = std::move(opening->titles);
+    const bool tell = opening->result.outcome == library::OpenOutcome::MovedAsideCorrupt ||
+                      opening->result.outcome == library::OpenOutcome::Unavailable;
+    emit opened(tell ? QString::fromStdString(opening->result.message) : QString());
+}
+
+void WatchHistory::setRecording(bool on) {
+    recording_ = on;
+}
+
+void WatchHistory::save(library::PositionUpdate update) {
+    if (worker_ && recording_) {
+        worker_->save(std::move(update));
+    }
+}
+
+void WatchHistory::write(std::function<bool(library::Library&)> job) {
+    if (!worker_) {
+        return;
+    }
+    worker_->write([job = std::move(job), dispatcher = dispatcher_, this](library::Library& library) {
+        job(library);
+        dispatcher->post([this] { emit cleared(); });
+    });
+}
+
+void WatchHistory::clearAll() {
+    write([](library::Library& library) { return library.clearAll(); });
+}
+
+void WatchHistory::clearTitle(std::string title) {
+    write([title = std::move(title)](library::Library& library) { return library.clearTitle(title); });
+}
+
+void WatchHistory::close(std::chrono::milliseconds timeout) {
+    if (!closed_ && worker_) {
+        worker_->flush(timeout);
+    }
+    closed_ = true;
+    dispatcher_->detach();
+}
+
+}  // namespace velmora::app

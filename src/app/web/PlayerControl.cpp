@@ -1,0 +1,137 @@
+#include "app/web/PlayerControl.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <array>
+#include <cmath>
+
+#include "app/QtLog.h"
+
+namespace velmora::app {
+
+namespace {
+
+QString randomHex() {
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    QString out;
+    for (const quint32 word : words) {
+        out += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
+bool isToken(const QString& text) {
+    static const QRegularExpression kToken(QStringLiteral("^[0-9a-f]{32}$"));
+    return kToken.match(text).hasMatch();
+}
+
+QString scriptSource(const QString& secret) {
+    QFile file(QStringLiteral(":/web/PlayerControl.js"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(logCategory(base::LogArea::Player), "the player control script is missing");
+        return {};
+    }
+    return QString::fromUtf8(file.readAll()) + QStringLiteral("(\"%1\");").arg(secret);
+}
+
+}  // namespace
+
+PlayerControl::PlayerControl(QWebEnginePage* page)
+    : QObject(page),
+      page_(page),
+      secret_(randomHex()),
+      prefix_(QStringLiteral("velmora-player %1 ").arg(secret_)) {
+    QWebEngineScript script;
+    script.setName(QStringLiteral("velmora-player-control"));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    // Before any page script: the message listener must be the first.
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(scriptSource(secret_));
+    page_->scripts().insert(script);
+}
+
+bool PlayerControl::takeConsoleMessage(const QString& message) {
+    if (!message.startsWith(prefix_)) {
+        return false;
+    }
+    const QJsonObject report =
+        QJsonDocument::fromJson(QStringView(message).mid(prefix_.size()).toUtf8()).object();
+    const QString document = report.value(QStringLiteral("doc")).toString();
+    if (!isToken(document) || retired_.contains(document) || !report.contains(QStringLiteral("position"))) {
+        return true;
+    }
+    document_ = document;
+    state_.event = report.value(QStringLiteral("event")).toString();
+    state_.position = report.value(QStringLiteral("position")).toDouble();
+    state_.duration = report.value(QStringLiteral("duration")).toDouble();
+    state_.paused = report.value(QStringLiteral("paused")).toBool(true);
+    state_.ended = report.value(QStringLiteral("ended")).toBool();
+    state_.rate = report.value(QStringLiteral("rate")).toDouble(1);
+    state_.readyState = report.value(QStringLiteral("ready")).toInt();
+    state_.topFrame = report.value(QStringLiteral("top")).toBool(true);
+    applyPendingSeek();
+    emit stateReported(state_);
+    return true;
+}
+
+void PlayerControl::startNewVideo() {
+    if (!document_.isEmpty()) {
+        retired_.insert(document_);
+    }
+    document_.clear();
+    state_ = {};
+    pendingSeek_ = -1;
+}
+
+void PlayerControl::play() {
+    send(QStringLiteral("play"));
+}
+
+void PlayerControl::pause() {
+    send(QStringLiteral("pause"));
+}
+
+void PlayerControl::seek(double seconds) {
+    send(QStringLiteral("seek"), seconds);
+}
+
+void PlayerControl::setRate(double rate) {
+    send(QStringLiteral("rate"), rate);
+}
+
+void PlayerControl::seekWhenReady(double seconds) {
+    pendingSeek_ = seconds;
+    applyPendingSeek();
+}
+
+void PlayerControl::applyPendingSeek() {
+    // HAVE_METADATA: from here on the element takes a seek.
+    if (pendingSeek_ < 0 || document_.isEmpty() || state_.duration <= 0 || state_.readyState < 1) {
+        return;
+    }
+    const double seconds = pendingSeek_;
+    pendingSeek_ = -1;
+    seek(seconds);
+    emit resumed(seconds);
+}
+
+void PlayerControl::send(const QString& name, double value) {
+    if (document_.isEmpty() || !std::isfinite(value)) {
+        return;
+    }
+    // The token and the name are checked hex and a fixed word; the value is a number.
+    page_->runJavaScript(QStringLiteral("globalThis.__velmoraPlayerControl && "
+                                        "__velmoraPlayerControl(\"%1\", \"%2\", %3)")
+                             .arg(document_, name, QString::number(value, 'g', 17)),
+                         QWebEngineScript::ApplicationWorld);
+}
+
+}  // namespace velmora::app

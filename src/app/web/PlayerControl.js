@@ -1,0 +1,88 @@
+// Runs in every frame of the player page (cross-origin frames included) in the application's isolated
+// world: the page's own scripts can neither see these functions nor read this source.
+//
+// Out: each frame reports its media element's state through the console, signed with the secret the
+// program put into this source (the console is the one channel every frame reaches and no page can
+// read). In: the program calls the top frame's control function with the target document's token; a
+// frame that is not the target hands the command down to its child frames by postMessage. Each document
+// makes its own random token and reports it only through the signed console line, and this world's
+// message listener, registered before any page script runs, swallows every command message before the
+// page's listeners would see it, so a page can neither drive the video through this path nor learn a
+// token to try.
+(function (secret) {
+  'use strict';
+  if (globalThis.__velmoraPlayerControl) return;
+
+  const words = new Uint32Array(4);
+  crypto.getRandomValues(words);
+  const documentToken = Array.from(words, (w) => w.toString(16).padStart(8, '0')).join('');
+  const tag = 'velmora-player ' + secret + ' ';
+  let media = null;
+
+  function report(event) {
+    const state = {doc: documentToken, event: event, top: window === window.top};
+    if (media) {
+      state.position = media.currentTime;
+      state.duration = Number.isFinite(media.duration) ? media.duration : 0;
+      state.paused = media.paused;
+      state.ended = media.ended;
+      state.rate = media.playbackRate;
+      state.ready = media.readyState;
+    }
+    console.log(tag + JSON.stringify(state));
+  }
+
+  // Media events do not bubble; a capturing listener on the document sees those of every element.
+  for (const name of ['loadedmetadata', 'canplay', 'play', 'playing', 'pause', 'ended', 'seeked',
+                      'ratechange', 'durationchange', 'timeupdate', 'emptied']) {
+    document.addEventListener(name, (event) => {
+      if (!(event.target instanceof HTMLVideoElement)) return;
+      media = event.target;
+      report(name);
+    }, true);
+  }
+
+  function apply(command) {
+    const video = media || document.querySelector('video');
+    if (!video) return;
+    media = video;
+    const value = Number(command.value);
+    switch (command.name) {
+      case 'seek':
+        if (Number.isFinite(value) && value >= 0) video.currentTime = value;
+        break;
+      case 'play': video.play().catch(() => {}); break;
+      case 'pause': video.pause(); break;
+      case 'rate':
+        if (Number.isFinite(value) && value > 0) video.playbackRate = value;
+        break;
+      case 'report': report('report'); break;
+    }
+  }
+
+  function handOn(message) {
+    for (let i = 0; i < window.frames.length; ++i) {
+      try {
+        window.frames[i].postMessage(message, '*');
+      } catch (e) {}
+    }
+  }
+
+  function deliver(message) {
+    if (message.velmoraPlayer === documentToken) apply(message);
+    else handOn(message);
+  }
+
+  window.addEventListener('message', (event) => {
+    const message = event.data;
+    if (!message || typeof message !== 'object' || typeof message.velmoraPlayer !== 'string') return;
+    event.stopImmediatePropagation();
+    // Commands only come down from the parent frame.
+    if (event.source !== window.parent || window === window.top) return;
+    deliver({velmoraPlayer: message.velmoraPlayer, name: String(message.name), value: message.value});
+  }, true);
+
+  globalThis.__velmoraPlayerControl = (token, name, value) => {
+    deliver({velmoraPlayer: token, name: name, value: value});
+  };
+})

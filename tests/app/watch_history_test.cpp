@@ -1,0 +1,227 @@
+// The watch history in the program: an episode played and paused is recorded, a second program on the
+// same data folder lists its title under 最近观看：, a click on it searches it, selects the episode and
+// marks it watched, and a double-click resumes it where it was left, with the video in the page or in
+// a frame from another origin. Recording switched off records nothing; clearing empties the group.
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/AppHarness.h"
+#include "app/EpisodeList.h"
+#include "app/LineWindow.h"
+#include "app/RollerMenu.h"
+#include "app/StatusLine.h"
+#include "app/WatchHistory.h"
+#include "app/web/HtmlView.h"
+#include "app/web/PlayerControl.h"
+#include "app/web/PlayerPage.h"
+#include "sample-portal/Portal.h"
+
+using velmora::app::EpisodeList;
+using velmora::app::MainWindow;
+using velmora::app::PlayerControl;
+using velmora::app::PlayerPage;
+using velmora::app::RollerMenu;
+using velmora::app::StatusLine;
+using velmora::app::testing::AppHarness;
+using velmora::app::testing::kLoadTimeoutMs;
+using velmora::app::testing::TestPortal;
+
+namespace {
+
+const QString kTitle = QStringLiteral("机关猫少女");
+constexpr int kRows = 12;
+constexpr int kRow = 3;  // label "4"
+
+PlayerControl& controlOf(AppHarness& app) {
+    return static_cast<PlayerPage*>(app.player()->page())->playerControl();
+}
+
+QString statusText(AppHarness& app) {
+    return app.window().findChild<StatusLine*>(QStringLiteral("状态栏1"))->text();
+}
+
+void clickRecentTitle(AppHarness& app, int item) {
+    RollerMenu* menu = app.menu();
+    menu->setCurrentIndex(MainWindow::kRecentGroup);
+    QTableView* view = menu->groupView(MainWindow::kRecentGroup);
+    const QRect rect = view->visualRect(view->model()->index(item, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+void useLine(AppHarness& app, int line) {
+    if (line != 0) {
+        AppHarness::confirmLine(app.openLineWindow(), line);
+    }
+}
+
+}  // namespace
+
+class WatchHistoryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        folder_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder_->isValid());
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+            const QString path = folder_->path() + QLatin1Char('/') + QString::fromLatin1(name).toLower();
+            QVERIFY(QDir().mkpath(path));
+            qputenv(name, path.toLocal8Bit());
+        }
+    }
+    void cleanup() { folder_.reset(); }
+
+    void resumeAfterRestart_data() {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<bool>("topFrame");
+        // Line 0 speaks HTTPS with a certificate the engine is not told to trust here.
+        QTest::newRow("video in the page (主线路1)") << 1 << true;
+        QTest::newRow("video in a cross-origin frame (备用线路2)") << velmora::portal::kFramedLine << false;
+    }
+
+    void resumeAfterRestart() {
+        QFETCH(int, line);
+        QFETCH(bool, topFrame);
+        {
+            AppHarness app(portal_.hosts());
+            useLine(app, line);
+            app.typeAndSearch(kTitle);
+            QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->rowCount(), kRows, kLoadTimeoutMs);
+            app.doubleClickRow(kRow);
+            PlayerControl& control = controlOf(app);
+            QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && !control.state().paused, kLoadTimeoutMs);
+            QCOMPARE(control.state().duration, 600.0);
+            QCOMPARE(control.state().topFrame, topFrame);
+            QVERIFY(app.episodes()->isWatched(kRow));
+
+            control.seek(123);
+            QTRY_VERIFY_WITH_TIMEOUT(control.state().position >= 123 && control.state().position < 125,
+                                     kLoadTimeoutMs);
+            control.pause();
+            QTRY_VERIFY_WITH_TIMEOUT(control.state().paused, kLoadTimeoutMs);
+        }
+
+        AppHarness app(portal_.hosts());
+        RollerMenu* menu = app.menu();
+        QTRY_COMPARE_WITH_TIMEOUT(menu->itemCount(MainWindow::kRecentGroup), 1, kLoadTimeoutMs);
+        QCOMPARE(menu->itemText(MainWindow::kRecentGroup, 0), kTitle);
+        useLine(app, line);
+
+        clickRecentTitle(app, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->rowCount(), kRows, kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->selectedRow(), kRow, kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(app.episodes()->isWatched(kRow), kLoadTimeoutMs);
+        QVERIFY(!app.episodes()->isWatched(kRow - 1));
+        QCOMPARE(app.episodes()->cellText(kRow, 0), QStringLiteral("4"));
+
+        PlayerControl& control = controlOf(app);
+        QList<double> seeks;
+        connect(&control, &PlayerControl::stateReported, this,
+                [&seeks](const velmora::app::VideoState& state) {
+                    if (state.event == QLatin1String("seeked")) {
+                        seeks.append(state.position);
+                    }
+                });
+        app.doubleClickRow(kRow);
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("从 2:03 继续播放第 4 集"), kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(seeks.size(), 1, kLoadTimeoutMs);
+        QVERIFY2(seeks.front() >= 123 && seeks.front() < 124, qPrintable(QString::number(seeks.front())));
+        QCOMPARE(control.state().topFrame, topFrame);
+    }
+
+    // Switched off, playing records nothing: the next program lists no title.
+    void recordingOffRecordsNothing() {
+        {
+            AppHarness app(portal_.hosts());
+            QTRY_VERIFY_WITH_TIMEOUT(app.window().history().available(), kLoadTimeoutMs);
+            app.window().setHistoryRecording(false);
+            useLine(app, 1);
+            app.typeAndSearch(kTitle);
+            QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->rowCount(), kRows, kLoadTimeoutMs);
+            app.doubleClickRow(kRow);
+            PlayerControl& control = controlOf(app);
+            QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && control.state().position > 0.5, kLoadTimeoutMs);
+            control.pause();
+            QTRY_VERIFY_WITH_TIMEOUT(control.state().paused, kLoadTimeoutMs);
+            QVERIFY(!app.episodes()->isWatched(kRow));
+        }
+        AppHarness app(portal_.hosts());
+        QTRY_VERIFY_WITH_TIMEOUT(app.window().history().available(), kLoadTimeoutMs);
+        // The group is filled by a read queued at the open; one more read queued after it answers
+        // after it, so the group is final by then.
+        QSignalSpy cleared(&app.window().history(), &velmora::app::WatchHistory::cleared);
+        app.window().clearHistoryTitle("no such title");
+        QVERIFY(cleared.wait(kLoadTimeoutMs));
+        QCOMPARE(app.menu()->itemCount(MainWindow::kRecentGroup), 0);
+    }
+
+    // A file that is no database is moved aside, the status line says so, and history works on a new
+    // file; a data folder that cannot be made leaves history off for the run, with the reason.
+    void startUpNotices_data() {
+        QTest::addColumn<QString>("blocker");  // what is put where the file or its folder should be
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<QString>("noticeHas");
+        QTest::newRow("corrupt file") << "velmora/library.sqlite3" << true << "library.sqlite3.corrupt-";
+        QTest::newRow("folder is a file") << "velmora" << false << "cannot make the folder";
+    }
+
+    void startUpNotices() {
+        QFETCH(QString, blocker);
+        QFETCH(bool, available);
+        QFETCH(QString, noticeHas);
+        const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/velmora")) || blocker == QLatin1String("velmora"));
+        if (blocker == QLatin1String("velmora")) {
+            QVERIFY(QDir(data + QStringLiteral("/velmora")).removeRecursively());
+        }
+        QFile file(data + QLatin1Char('/') + blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+
+        AppHarness app(portal_.hosts());
+        QTRY_VERIFY_WITH_TIMEOUT(statusText(app).contains(noticeHas), kLoadTimeoutMs);
+        QCOMPARE(app.window().history().available(), available);
+        const QString notice = statusText(app);
+        // The program goes on: a search replaces the notice, which does not come back.
+        useLine(app, 1);
+        app.typeAndSearch(kTitle);
+        QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->rowCount(), kRows, kLoadTimeoutMs);
+        QCOMPARE(statusText(app), QStringLiteral("「机关猫少女」：找到 12 集"));
+        app.doubleClickRow(kRow);
+        QTRY_VERIFY_WITH_TIMEOUT(controlOf(app).hasVideo(), kLoadTimeoutMs);
+        QCOMPARE(app.episodes()->isWatched(kRow), available);
+        QVERIFY(statusText(app) != notice);
+    }
+
+    // Clearing one title or all of them empties the group without waiting in the window.
+    void clearing() {
+        AppHarness app(portal_.hosts());
+        useLine(app, 1);
+        app.typeAndSearch(kTitle);
+        QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->rowCount(), kRows, kLoadTimeoutMs);
+        app.doubleClickRow(kRow);
+        QTRY_COMPARE_WITH_TIMEOUT(app.menu()->itemCount(MainWindow::kRecentGroup), 1, kLoadTimeoutMs);
+        PlayerControl& control = controlOf(app);
+        control.pause();
+        QTRY_VERIFY_WITH_TIMEOUT(control.state().paused, kLoadTimeoutMs);
+
+        app.window().clearHistoryTitle(
+            velmora::Text("\xBB\xFA\xB9\xD8\xC3\xA8\xC9\xD9\xC5\xAE"));  // GBK title
+        QTRY_COMPARE_WITH_TIMEOUT(app.menu()->itemCount(MainWindow::kRecentGroup), 0, kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.episodes()->isWatched(kRow), kLoadTimeoutMs);
+    }
+
+private:
+    TestPortal portal_;
+    std::unique_ptr<QTemporaryDir> folder_;
+};
+
+QTEST_MAIN(WatchHistoryTest)
+#include "watch_history_test.moc"

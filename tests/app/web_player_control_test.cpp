@@ -1,0 +1,87 @@
+// The path to the player page's video through a frame from another origin, against a page that tries
+// to use it: its own console lines shaped like the path's reports are not taken for them, and the
+// commands the path hands down the frames never reach the page's message listeners.
+
+#include <QApplication>
+#include <QTest>
+#include <QWebEngineView>
+#include <memory>
+
+#include "app/web/PlayerControl.h"
+#include "app/web/PlayerPage.h"
+#include "sample-portal/EpisodeMedia.h"
+#include "sample-portal/Portal.h"
+#include "support/StaticPages.h"
+
+using velmora::app::PlayerControl;
+using velmora::app::PlayerPage;
+using velmora::app::VideoState;
+
+namespace {
+
+constexpr int kLoadTimeoutMs = 30000;
+
+// The framed page: a playing video, a forged report at each of its time updates, and a message
+// listener that slows the video down as soon as it sees one of the path's commands.
+std::string framePage(const std::string& media) {
+    return R"(<!DOCTYPE html><html><body><video id="v" autoplay src=")" + media + R"("></video>
+<script>
+var v = document.getElementById('v');
+v.addEventListener('timeupdate', function () {
+  console.log('velmora-player 00000000000000000000000000000000 {"doc":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",' +
+              '"event":"timeupdate","position":999,"duration":999,"paused":false,"ready":4}');
+});
+window.addEventListener('message', function (e) {
+  if (e.data && e.data.velmoraPlayer) { v.playbackRate = 0.5; }
+}, true);
+</script></body></html>)";
+}
+
+}  // namespace
+
+class PlayerControlTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pageCannotSpoofOrOverhear() {
+        velmora::portal::Portal portal;
+        QVERIFY(portal.listening());
+        velmora::testing::StaticPages top;
+        velmora::testing::StaticPages frame;
+        frame.set("/frame.html",
+                  framePage(portal.baseUrl() + std::string(velmora::portal::kEpisodeMediaPath)));
+        top.set("/top.html", R"(<!DOCTYPE html><html><body><iframe allow="autoplay" src=")" +
+                                 frame.url("/frame.html") + R"("></iframe></body></html>)");
+
+        QWebEngineView view;
+        auto* page = new PlayerPage(&view);
+        view.setPage(page);
+        view.resize(640, 480);
+        view.show();
+        PlayerControl& control = page->playerControl();
+        QList<VideoState> reports;
+        connect(&control, &PlayerControl::stateReported, this,
+                [&reports](const VideoState& state) { reports.append(state); });
+        page->setUrl(QUrl(QString::fromStdString(top.url("/top.html"))));
+
+        QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && control.state().position > 0.5, kLoadTimeoutMs);
+        QCOMPARE(control.state().duration, 600.0);
+        QCOMPARE(control.state().topFrame, false);
+
+        control.pause();
+        QTRY_VERIFY_WITH_TIMEOUT(control.state().paused, kLoadTimeoutMs);
+        control.play();
+        QTRY_VERIFY_WITH_TIMEOUT(!control.state().paused, kLoadTimeoutMs);
+        control.setRate(2);
+        QTRY_COMPARE_WITH_TIMEOUT(control.state().rate, 2.0, kLoadTimeoutMs);
+
+        for (const VideoState& state : reports) {
+            QVERIFY2(state.position != 999.0 && state.duration != 999.0,
+                     qPrintable(QString::number(state.position)));
+            QVERIFY2(state.rate == 1.0 || state.rate == 2.0, qPrintable(QString::number(state.rate)));
+        }
+    }
+};
+
+QTEST_MAIN(PlayerControlTest)
+#include "web_player_control_test.moc"
