@@ -21,6 +21,7 @@
 #include "app/web/PlayerControl.h"
 #include "app/web/PlayerPage.h"
 #include "sample-portal/Portal.h"
+#include "settings/Settings.h"
 
 using velmora::app::EpisodeList;
 using velmora::app::MainWindow;
@@ -159,6 +160,26 @@ private slots:
         app.window().clearHistoryTitle("no such title");
         QVERIFY(cleared.wait(kLoadTimeoutMs));
         QCOMPARE(app.menu()->itemCount(MainWindow::kRecentGroup), 0);
+    }
+
+    // The window's switch is the settings' history.record: switched off there, the settings file says so
+    // for the next start; values saved from 设置 with record = true switch it on again.
+    void recordingSwitchIsTheSetting() {
+        AppHarness app(portal_.hosts());
+        QTRY_VERIFY_WITH_TIMEOUT(app.window().history().available(), kLoadTimeoutMs);
+        QVERIFY(app.window().history().recording());
+        app.window().setHistoryRecording(false);
+        QVERIFY(!app.window().history().recording());
+        QFile file(folder_->path() + QStringLiteral("/xdg_config_home/velmora/velmora.toml"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.contains(QStringLiteral("[history]\nrecord = false")), qPrintable(text));
+
+        velmora::settings::Settings values;
+        values.hosts = portal_.hosts();
+        values.recordHistory = true;
+        app.window().applySettings(values);
+        QVERIFY(app.window().history().recording());
     }
 
     // A file that is no database is moved aside, the status line says so, and history works on a new
