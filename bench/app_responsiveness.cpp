@@ -33,6 +33,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "TemporaryXdgHome.h"
 #include "app/EpisodeList.h"
 #include "app/MainWindow.h"
 #include "app/Program.h"
@@ -520,32 +521,6 @@ BENCHMARK(BM_StallHugeListPages)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
-// The program the children run reads the settings file and saves the window's place: point the XDG
-// folders at a temporary one (the children inherit it) so that no run touches the real home's files.
-class TemporaryXdgHome {
-public:
-    TemporaryXdgHome() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            folder_ = pattern;
-        }
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
-            setenv(name, (folder_.empty() ? std::string("/nonexistent") : folder_ + "/" + name).c_str(), 1);
-        }
-    }
-    ~TemporaryXdgHome() {
-        std::error_code ignored;
-        if (!folder_.empty()) {
-            std::filesystem::remove_all(folder_, ignored);
-        }
-    }
-    TemporaryXdgHome(const TemporaryXdgHome&) = delete;
-    TemporaryXdgHome& operator=(const TemporaryXdgHome&) = delete;
-
-private:
-    std::string folder_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -553,7 +528,7 @@ int main(int argc, char** argv) {
     if (std::getenv(kChildMode) != nullptr) {
         return runChild(argc, argv);
     }
-    const TemporaryXdgHome home;
+    const velmora::bench::TemporaryXdgHome home;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
