@@ -39,8 +39,9 @@ bool logEnabled(LogArea area, LogLevel level) {
 
 void logMessage(LogArea area, LogLevel level, std::string_view message) {
     LogSink* sink = boundSink.load(std::memory_order_acquire);
-    if (sink != nullptr && sink->enabled(area, level))
+    if (sink != nullptr && sink->enabled(area, level)) {
         sink->write(area, level, message);
+    }
 }
 
 }  // namespace velmora::base
