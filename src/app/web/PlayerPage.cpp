@@ -49,6 +49,10 @@ PlayerPage::PlayerPage(QObject* parent, Now now)
     connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] { dialogsAsking_ = 0; });
 }
 
+PlayerPage::~PlayerPage() {
+    *alive_ = false;
+}
+
 QWebEnginePage* PlayerPage::createWindow(WebWindowType /*type*/) {
     return nullptr;
 }
@@ -129,8 +133,10 @@ void PlayerPage::checkDocument() {
 // to one document: a new document starts without the mark, the same one keeps it whatever its address.
 void PlayerPage::askDocument(std::function<void(const DocumentMark&)> onAnswer) {
     runJavaScript(kDocumentMarkScript, QWebEngineScript::ApplicationWorld,
-                  [self = QPointer(this), onAnswer = std::move(onAnswer)](const QVariant& answer) {
-                      if (!self) {
+                  [alive = alive_, onAnswer = std::move(onAnswer)](const QVariant& answer) {
+                      // The engine answers pending calls while the base class is destroyed: this page
+                      // is gone by then, and not even a QPointer to it may be read.
+                      if (!*alive) {
                           return;
                       }
                       const QStringList parts = answer.toStringList();

@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <functional>
+#include <memory>
 
 #include "app/web/DialogAllowance.h"
 
@@ -38,6 +39,9 @@ public:
 
     // now tells the time the dialog allowance counts by.
     explicit PlayerPage(QObject* parent = nullptr, Now now = &DialogAllowance::Clock::now);
+    ~PlayerPage() override;
+    PlayerPage(const PlayerPage&) = delete;
+    PlayerPage& operator=(const PlayerPage&) = delete;
 
     FullscreenController& fullscreen() const { return *fullscreen_; }
     // The path to the page's video, in whichever frame it plays.
@@ -75,7 +79,9 @@ private:
     Now now_;
     PlayerControl* playerControl_;
     DialogAllowance allowance_;
-    QString document_;       // the mark of the document the allowance and the notice belong to
+    QString document_;  // the mark of the document the allowance and the notice belong to
+    // False once this page is destroyed; shared with the calls the engine may still answer.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int dialogsAsking_ = 0;  // dialogs waiting for their document's answer
 };
 
