@@ -55,6 +55,21 @@ ON CONFLICT (title) DO UPDATE SET
     last_episode = excluded.last_episode, last_watched = excluded.last_watched, seq = excluded.seq
 )sql";
 
+// A mark written keeps the title's other one: a new row leaves it NULL, an existing row keeps it.
+constexpr const char* kUpsertOpeningEnd = R"sql(
+INSERT INTO title_marks (title, opening_end) VALUES (?1, ?2)
+ON CONFLICT (title) DO UPDATE SET opening_end = excluded.opening_end
+)sql";
+
+constexpr const char* kUpsertEndingStart = R"sql(
+INSERT INTO title_marks (title, ending_start) VALUES (?1, ?2)
+ON CONFLICT (title) DO UPDATE SET ending_start = excluded.ending_start
+)sql";
+
+std::optional<double> optionalSeconds(const SQLite::Column& column) {
+    return column.isNull() ? std::nullopt : std::optional<double>(column.getDouble());
+}
+
 constexpr const char* kEpisodeColumns =
     "title, episode, address, line, position, duration, finished, first_watched, last_watched";
 
@@ -182,6 +197,7 @@ bool Library::clearAll() {
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         db_->exec("DELETE FROM episodes");
         db_->exec("DELETE FROM titles");
+        db_->exec("DELETE FROM title_marks");
         transaction.commit();
         db_->tryExec("PRAGMA wal_checkpoint(TRUNCATE)");
         return true;
@@ -192,13 +208,63 @@ bool Library::clearTitle(std::string_view title) {
     return guarded(file_, "clearTitle", false, [&] {
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         for (const char* sql :
-             {"DELETE FROM episodes WHERE title = ?1", "DELETE FROM titles WHERE title = ?1"}) {
+             {"DELETE FROM episodes WHERE title = ?1", "DELETE FROM titles WHERE title = ?1",
+              "DELETE FROM title_marks WHERE title = ?1"}) {
             SQLite::Statement statement(*db_, sql);
             bindBytes(statement, 1, title);
             statement.exec();
         }
         transaction.commit();
         db_->tryExec("PRAGMA wal_checkpoint(TRUNCATE)");
+        return true;
+    });
+}
+
+TitleMarks Library::marks(std::string_view title) const {
+    return guarded(file_, "marks", TitleMarks(), [&] {
+        SQLite::Statement query(*db_, "SELECT opening_end, ending_start FROM title_marks WHERE title = ?1");
+        bindBytes(query, 1, title);
+        TitleMarks marks;
+        if (query.executeStep()) {
+            marks.openingEnd = optionalSeconds(query.getColumn(0));
+            marks.endingStart = optionalSeconds(query.getColumn(1));
+        }
+        return marks;
+    });
+}
+
+bool Library::setOpeningEnd(std::string_view title, double seconds) {
+    return setMark("setOpeningEnd", kUpsertOpeningEnd, title, seconds);
+}
+
+bool Library::setEndingStart(std::string_view title, double seconds) {
+    return setMark("setEndingStart", kUpsertEndingStart, title, seconds);
+}
+
+bool Library::setMark(const char* what, const char* upsert, std::string_view title, double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) {
+        base::logWarning(base::LogArea::Library, std::string(what) + " refused: " + std::to_string(seconds) +
+                                                     " s for " + file_.string());
+        return false;
+    }
+    return guarded(file_, what, false, [&] {
+        SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Statement statement(*db_, upsert);
+        bindBytes(statement, 1, title);
+        statement.bind(2, seconds);
+        statement.exec();
+        transaction.commit();
+        return true;
+    });
+}
+
+bool Library::clearMarks(std::string_view title) {
+    return guarded(file_, "clearMarks", false, [&] {
+        SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Statement statement(*db_, "DELETE FROM title_marks WHERE title = ?1");
+        bindBytes(statement, 1, title);
+        statement.exec();
+        transaction.commit();
         return true;
     });
 }

@@ -35,12 +35,22 @@ public:
     std::vector<EpisodeRecord> history(std::size_t limit = SIZE_MAX) const;  // most recent first
     std::vector<TitleRecord> recentTitles(std::size_t limit = 50) const;     // most recent first
     std::vector<std::string> watchedEpisodes(std::string_view title) const;  // labels with a record
+    // Remove everything the library knows (about the title): episodes, its entry in titles, its marks.
     bool clearAll();
     bool clearTitle(std::string_view title);
+
+    // The title's marks; none set: both empty. A set refuses negative or non-finite seconds (false,
+    // nothing written) and keeps the other mark.
+    TitleMarks marks(std::string_view title) const;
+    bool setOpeningEnd(std::string_view title, double seconds);
+    bool setEndingStart(std::string_view title, double seconds);
+    bool clearMarks(std::string_view title);
 
     const std::filesystem::path& file() const { return file_; }
 
 private:
+    bool setMark(const char* what, const char* upsert, std::string_view title, double seconds);
+
     std::unique_ptr<SQLite::Database> db_;
     std::filesystem::path file_;
 };

@@ -3,6 +3,7 @@
 // What the watch library keeps, keyed by title and episode label (addresses differ per line and change).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace velmora::library {
@@ -23,6 +24,13 @@ struct TitleRecord {
     std::string title;
     std::string lastEpisode;
     std::int64_t lastWatched = 0;
+};
+
+// A title's marks, in seconds from the start of each of its episodes: where the opening ends and where
+// the ending starts. Unset until the user marks them.
+struct TitleMarks {
+    std::optional<double> openingEnd;
+    std::optional<double> endingStart;
 };
 
 // One report of the player's position. `at` is Unix seconds, UTC; 0 means "now" when it is written.

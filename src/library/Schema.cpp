@@ -37,6 +37,14 @@ CREATE TABLE titles (
 );
 CREATE INDEX titles_by_time ON titles (last_watched DESC, seq DESC);
 )sql",
+    // Where a title's opening ends and its ending starts, in seconds; either may be unset.
+    R"sql(
+CREATE TABLE title_marks (
+    title BLOB NOT NULL PRIMARY KEY,
+    opening_end REAL,
+    ending_start REAL
+);
+)sql",
 };
 
 int pragmaInt(SQLite::Database& db, const char* query) {

@@ -3,9 +3,12 @@
 
 #include "library/Library.h"
 
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
 #include "TempFolder.h"
@@ -20,6 +23,12 @@ protected:
         auto opened = openLibrary(folder.libraryFile());
         ASSERT_EQ(opened.outcome, OpenOutcome::Created) << opened.message;
         library = std::move(opened.library);
+    }
+
+    // Rows of a table, read on a connection of the test's own.
+    int rowCount(const std::string& table) const {
+        SQLite::Database raw(folder.libraryFile().string());
+        return raw.execAndGet("SELECT count(*) FROM " + table).getInt();
     }
 
     test::TempFolder folder;
@@ -173,6 +182,112 @@ TEST_F(LibraryTest, SaveRefusesALineOutsideTheSeven) {
     EXPECT_FALSE(library->save(PositionUpdate{"T", "E", "a", -1, 1, 2, false, 1}));
     EXPECT_TRUE(library->save(PositionUpdate{"T", "E", "a", 6, 1, 2, false, 1}));
     EXPECT_EQ(library->history().size(), 1u);
+}
+
+void expectMarks(const TitleMarks& marks, std::optional<double> openingEnd,
+                 std::optional<double> endingStart) {
+    EXPECT_EQ(marks.openingEnd, openingEnd);
+    EXPECT_EQ(marks.endingStart, endingStart);
+}
+
+// Each mark is written on its own: setting one keeps the other, and a title's marks are its own.
+TEST_F(LibraryTest, MarksAreSetOneAtATimeAndCleared) {
+    expectMarks(library->marks("T"), std::nullopt, std::nullopt);
+
+    ASSERT_TRUE(library->setOpeningEnd("T", 90.5));
+    expectMarks(library->marks("T"), 90.5, std::nullopt);
+    ASSERT_TRUE(library->setEndingStart("T", 1320.25));
+    expectMarks(library->marks("T"), 90.5, 1320.25);
+    ASSERT_TRUE(library->setOpeningEnd("T", 85));
+    expectMarks(library->marks("T"), 85.0, 1320.25);
+    ASSERT_TRUE(library->setEndingStart("U", 0));
+    expectMarks(library->marks("U"), std::nullopt, 0.0);
+    expectMarks(library->marks("T"), 85.0, 1320.25);
+
+    ASSERT_TRUE(library->clearMarks("T"));
+    expectMarks(library->marks("T"), std::nullopt, std::nullopt);
+    expectMarks(library->marks("U"), std::nullopt, 0.0);
+    EXPECT_TRUE(library->clearMarks("no such title"));
+    // Marks are not watching: they leave the history alone.
+    EXPECT_TRUE(library->history().empty());
+    EXPECT_TRUE(library->recentTitles().empty());
+}
+
+TEST_F(LibraryTest, MarksRefuseNegativeAndNonFiniteSeconds) {
+    ASSERT_TRUE(library->setOpeningEnd("T", 60));
+    ASSERT_TRUE(library->setEndingStart("T", 1200));
+    const struct {
+        const char* name;
+        double seconds;
+    } cases[] = {
+        {"negative", -1},
+        {"just below zero", -0.001},
+        {"NaN", std::numeric_limits<double>::quiet_NaN()},
+        {"infinity", std::numeric_limits<double>::infinity()},
+        {"minus infinity", -std::numeric_limits<double>::infinity()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(library->setOpeningEnd("T", c.seconds));
+        EXPECT_FALSE(library->setEndingStart("T", c.seconds));
+        expectMarks(library->marks("T"), 60.0, 1200.0);
+        // Nothing written for a title without marks either: no row with both marks empty.
+        EXPECT_FALSE(library->setOpeningEnd("V", c.seconds));
+        EXPECT_FALSE(library->setEndingStart("V", c.seconds));
+    }
+    expectMarks(library->marks("V"), std::nullopt, std::nullopt);
+    EXPECT_EQ(rowCount("title_marks"), 1);
+}
+
+// Clearing a title's history removes everything the library knows about it, its marks included.
+TEST_F(LibraryTest, ClearTitleAndClearAllRemoveMarks) {
+    ASSERT_TRUE(library->save(update("A", "1", 10, 100)));
+    ASSERT_TRUE(library->setOpeningEnd("A", 80));
+    ASSERT_TRUE(library->setEndingStart("A", 1300));
+    ASSERT_TRUE(library->setOpeningEnd("B", 70));
+    ASSERT_TRUE(library->setEndingStart("marks only", 1100));
+
+    ASSERT_TRUE(library->clearTitle("A"));
+    expectMarks(library->marks("A"), std::nullopt, std::nullopt);
+    expectMarks(library->marks("B"), 70.0, std::nullopt);
+    ASSERT_TRUE(library->clearTitle("marks only"));
+    expectMarks(library->marks("marks only"), std::nullopt, std::nullopt);
+    expectMarks(library->marks("B"), 70.0, std::nullopt);
+
+    ASSERT_TRUE(library->clearAll());
+    expectMarks(library->marks("B"), std::nullopt, std::nullopt);
+    EXPECT_EQ(rowCount("title_marks"), 0);
+}
+
+// A title is its bytes: GBK, a prefix of it, another case, invalid UTF-8 and the empty title are all
+// different titles with marks of their own.
+TEST_F(LibraryTest, MarksAreKeyedByTheTitlesExactBytes) {
+    const struct {
+        const char* name;
+        std::string title;
+        double openingEnd;
+    } cases[] = {
+        {"GBK", "\xC4\xE6\xCF\xAE", 91},  // 逆袭
+        {"a GBK prefix", "\xC4\xE6", 92},
+        {"the same in UTF-8", "\xE9\x80\x86\xE8\xA2\xAD", 93},
+        {"invalid UTF-8", "\xFF\xFE\x80", 94},
+        {"lower case", "title", 95},
+        {"upper case", "TITLE", 96},
+        {"a zero byte", std::string("ti\0tle", 6), 97},
+        {"empty", "", 98},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(library->setOpeningEnd(c.title, c.openingEnd)) << c.name;
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectMarks(library->marks(c.title), c.openingEnd, std::nullopt);
+    }
+    expectMarks(library->marks("\xC4\xE6\xCF"), std::nullopt, std::nullopt);
+    ASSERT_TRUE(library->clearTitle("\xC4\xE6\xCF\xAE"));
+    expectMarks(library->marks("\xC4\xE6\xCF\xAE"), std::nullopt, std::nullopt);
+    expectMarks(library->marks("\xC4\xE6"), 92.0, std::nullopt);
+    EXPECT_EQ(rowCount("title_marks"), 7);
 }
 
 TEST(DefaultLibraryFile, FollowsXdgDataHomeAndFallsBackToTheHome) {

@@ -53,7 +53,7 @@ TEST(OpenLibrary, MakesTheFolderAndAWalFileAtTheCurrentSchemaThenReopensIt) {
     {
         SQLite::Database raw(file.string());
         EXPECT_EQ(raw.execAndGet("PRAGMA journal_mode").getString(), "wal");
-        EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 1);
+        EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 2);
         EXPECT_EQ(raw.execAndGet("PRAGMA application_id").getInt(), 0x566C6D52);
     }
 
@@ -178,6 +178,77 @@ TEST(OpenLibrary, AReadOnlyFolderOrFileIsUnavailableWithTheReason) {
         EXPECT_NE(opened.message.find(c.reason), std::string::npos) << opened.message;
         EXPECT_TRUE(movedAside(file).empty());
     }
+}
+
+// A file of the first release: its schema as that release made it, with one record.
+void makeVersionOneFile(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    SQLite::Database raw(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    raw.exec(R"sql(
+CREATE TABLE episodes (
+    title BLOB NOT NULL,
+    episode BLOB NOT NULL,
+    address BLOB NOT NULL,
+    line INTEGER NOT NULL,
+    position REAL NOT NULL,
+    duration REAL NOT NULL,
+    finished INTEGER NOT NULL,
+    first_watched INTEGER NOT NULL,
+    last_watched INTEGER NOT NULL,
+    seq INTEGER NOT NULL,
+    PRIMARY KEY (title, episode)
+);
+CREATE INDEX episodes_by_time ON episodes (last_watched DESC, seq DESC);
+CREATE INDEX episodes_by_seq ON episodes (seq);
+CREATE TABLE titles (
+    title BLOB NOT NULL PRIMARY KEY,
+    last_episode BLOB NOT NULL,
+    last_watched INTEGER NOT NULL,
+    seq INTEGER NOT NULL
+);
+CREATE INDEX titles_by_time ON titles (last_watched DESC, seq DESC);
+INSERT INTO episodes VALUES (X'C4E6CFAE', X'B5DA34BCAF', X'687474703A2F2F612F34', 2, 321.5, 1440, 0, 1000, 1100, 1);
+INSERT INTO titles VALUES (X'C4E6CFAE', X'B5DA34BCAF', 1100, 1);
+PRAGMA application_id = 1449946450;
+PRAGMA user_version = 1;
+)sql");
+}
+
+// An older file is brought to the current schema in place: its records stay and it gains the marks.
+TEST(OpenLibrary, AVersionOneFileKeepsItsEpisodesAndGainsTitleMarks) {
+    const std::string title = "\xC4\xE6\xCF\xAE";        // 逆袭, as in the file
+    const std::string episode = "\xB5\xDA\x34\xBC\xAF";  // 第4集
+    test::TempFolder folder;
+    const fs::path file = folder.libraryFile();
+    makeVersionOneFile(file);
+
+    auto opened = openLibrary(file);
+    ASSERT_EQ(opened.outcome, OpenOutcome::Opened) << opened.message;
+    ASSERT_NE(opened.library, nullptr);
+    const auto record = opened.library->episode(title, episode);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->address, "http://a/4");
+    EXPECT_EQ(record->line, 2);
+    EXPECT_DOUBLE_EQ(record->position, 321.5);
+    EXPECT_EQ(record->lastWatched, 1100);
+    ASSERT_EQ(opened.library->recentTitles().size(), 1u);
+    EXPECT_EQ(opened.library->recentTitles()[0].lastEpisode, episode);
+
+    EXPECT_FALSE(opened.library->marks(title).openingEnd.has_value());
+    ASSERT_TRUE(opened.library->setOpeningEnd(title, 88));
+    EXPECT_EQ(opened.library->marks(title).openingEnd, 88.0);
+    opened.library.reset();
+
+    SQLite::Database raw(file.string());
+    EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 2);
+    EXPECT_EQ(raw.execAndGet("PRAGMA application_id").getInt(), 0x566C6D52);
+    EXPECT_EQ(
+        raw.execAndGet("SELECT group_concat(name || ' ' || type || ' ' || \"notnull\" || ' ' || pk, ', ') "
+                       "FROM pragma_table_info('title_marks')")
+            .getString(),
+        "title BLOB 1 1, opening_end REAL 0 0, ending_start REAL 0 0");
+    EXPECT_EQ(raw.execAndGet("SELECT count(*) FROM episodes").getInt(), 1);
+    EXPECT_TRUE(movedAside(file).empty());
 }
 
 // A file from a later release is ours: it is left alone, not moved aside.

@@ -3,11 +3,17 @@
 
 #include "sample-portal/Portal.h"
 
+#include <array>
 #include <cstdint>
+#include <string>
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include "http/CurlGlobal.h"
+#include "loopback/LoopbackServer.h"
 #include "sample-portal/Catalogue.h"
+#include "sample-portal/EpisodeMedia.h"
 #include "sample-portal/PortalPages.h"
 #include "sample-portal/TlsIdentityFiles.h"
 #include "scrape/HostConfig.h"
@@ -188,6 +194,148 @@ TEST_F(PortalTest, CountsRequestsPerPath) {
     EXPECT_EQ(portal_.requestCount(portal::titlePath(title)), 2U);
     EXPECT_EQ(get(portal_.baseUrl() + "/nothing/here").status, 404);
     EXPECT_EQ(portal_.requestCount("/nothing/here"), 1U);
+}
+
+// A GET through libcurl itself, for what webRequest folds into one failure text: whether the connection
+// was refused or timed out. Asks for the first 44 bytes, a WAV file's header.
+struct RawGet {
+    CURLcode code = CURLE_OK;
+    long status = 0;
+    std::string headers;
+    std::string body;
+};
+
+std::size_t appendTo(char* data, std::size_t size, std::size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+RawGet rawGet(const std::string& address) {
+    RawGet result;
+    EXPECT_TRUE(http::ensureCurlGlobal());
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(curl, CURLOPT_RANGE, "0-43");
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);  // a bound for a broken portal, never reached otherwise
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendTo);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, appendTo);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &result.headers);
+    result.code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+    curl_easy_cleanup(curl);
+    return result;
+}
+
+std::uint32_t littleEndian(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+}
+
+TEST(PortalLineBehaviourTest, EveryLinePlaysByDefaultAndTheDemoBreaksThreeOfThem) {
+    using enum portal::LineBehaviour;
+    EXPECT_EQ(portal::PortalOptions{}.lineBehaviours,
+              (std::array{Plays, Plays, Plays, Plays, Plays, Plays, Plays}));
+    EXPECT_EQ(portal::kDemoLineBehaviours,
+              (std::array{Plays, Plays, Plays, Down, BadGateway, ShortVideo, Plays}));
+}
+
+// The demo's lines, each through its page and its media file: a down line refuses at once, the 502 line
+// answers 502 to everything, the short line's file is 6 s of 8 kHz samples and a playing line's 600 s.
+TEST(PortalLineBehaviourTest, EachLineBehavesAsItIsTold) {
+    portal::Portal portal({.lineBehaviours = portal::kDemoLineBehaviours});
+    ASSERT_TRUE(portal.listening());
+    const struct {
+        const char* name;
+        int line;
+        CURLcode code;
+        long pageStatus;
+        long mediaStatus;
+        std::string contentRange;  // of the media's first 44 bytes
+        std::uint32_t dataBytes;   // the WAV header's data size
+        std::size_t requests;      // the line's count after the two GETs
+    } cases[] = {
+        {"down", 3, CURLE_COULDNT_CONNECT, 0, 0, "", 0, 0},
+        {"bad gateway", 4, CURLE_OK, 502, 502, "", 0, 2},
+        {"short video", 5, CURLE_OK, 200, 206, "bytes 0-43/48044", 48000, 2},
+        {"plays", 1, CURLE_OK, 200, 206, "bytes 0-43/4800044", 4800000, 2},
+        {"plays, framed", 6, CURLE_OK, 200, 206, "bytes 0-43/4800044", 4800000, 2},
+    };
+    const std::string episode = "http://127.0.0.1:9/play/x/1.html";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string host = portal.lineHost(c.line);
+        ASSERT_TRUE(host.starts_with("127.0.0.1:")) << host;
+        EXPECT_EQ(portal.lineServed(c.line), c.code == CURLE_OK);
+
+        const RawGet linePage = rawGet(linePrefix(configFor(portal), c.line) + episode);
+        EXPECT_EQ(linePage.code, c.code) << curl_easy_strerror(linePage.code);
+        EXPECT_EQ(linePage.status, c.pageStatus);
+        if (c.pageStatus == 200) {
+            EXPECT_NE(linePage.body.find(episode), std::string::npos);
+        }
+        if (c.pageStatus == 502) {
+            EXPECT_NE(linePage.body.find("<h1>502 Bad Gateway</h1>"), std::string::npos) << linePage.body;
+        }
+
+        const RawGet media = rawGet("http://" + host + std::string(portal::kEpisodeMediaPath));
+        EXPECT_EQ(media.code, c.code) << curl_easy_strerror(media.code);
+        EXPECT_EQ(media.status, c.mediaStatus);
+        if (c.mediaStatus == 206) {
+            EXPECT_NE(media.headers.find("Content-Range: " + c.contentRange + "\r\n"), std::string::npos)
+                << media.headers;
+            ASSERT_EQ(media.body.size(), 44U);
+            EXPECT_EQ(media.body.substr(36, 4), "data");
+            EXPECT_EQ(littleEndian(media.body, 40), c.dataBytes);
+        }
+        EXPECT_EQ(portal.lineRequestCount(c.line), c.requests);
+    }
+}
+
+// A down line keeps its port for as long as the portal runs: refused on every try, and no other server
+// can take it over.
+TEST(PortalLineBehaviourTest, ADownLineHoldsItsPortAndRefusesEveryTime) {
+    using enum portal::LineBehaviour;
+    portal::Portal portal({.lineBehaviours = {Down, Plays, Plays, Plays, Plays, Plays, Plays}});
+    ASSERT_TRUE(portal.listening());
+    // Line 0 needs no identity to be down.
+    const std::string host = portal.lineHost(0);
+    ASSERT_TRUE(host.starts_with("127.0.0.1:")) << host;
+    EXPECT_FALSE(portal.lineServed(0));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_EQ(rawGet("http://" + host + "/").code, CURLE_COULDNT_CONNECT);
+        EXPECT_EQ(portal.lineHost(0), host);
+    }
+    const auto port = static_cast<std::uint16_t>(std::stoi(host.substr(host.find(':') + 1)));
+    loopback::LoopbackServer intruder(
+        [](const loopback::Request&, loopback::Connection& connection) { connection.respond({}); }, port);
+    EXPECT_FALSE(intruder.listening());
+    EXPECT_EQ(rawGet("http://" + host + "/").code, CURLE_COULDNT_CONNECT);
+}
+
+// The framed line's player comes from the portal's port; when that line is short, so is the file the
+// framed player plays.
+TEST(PortalLineBehaviourTest, AShortFramedLinesPlayerPlaysTheShortFile) {
+    using enum portal::LineBehaviour;
+    portal::Portal portal({.lineBehaviours = {Plays, Plays, Plays, Plays, Plays, Plays, ShortVideo}});
+    ASSERT_TRUE(portal.listening());
+    const auto linePage = get(linePrefix(configFor(portal), portal::kFramedLine) + "http://127.0.0.1:9/a");
+    ASSERT_EQ(linePage.status, 200);
+    const std::string frame = "src=\"" + portal.baseUrl() + std::string(portal::kEmbeddedPlayerPath) +
+                              "?url=http%3A%2F%2F127.0.0.1%3A9%2Fa&amp;media=short\"";
+    EXPECT_NE(linePage.body.find(frame), std::string::npos) << linePage.body;
+
+    const auto player = get(portal.baseUrl() + std::string(portal::kEmbeddedPlayerPath) +
+                            "?url=http%3A%2F%2F127.0.0.1%3A9%2Fa&media=short");
+    EXPECT_NE(player.body.find("src=\"/media/short-episode.wav\""), std::string::npos) << player.body;
+    const RawGet media = rawGet(portal.baseUrl() + "/media/short-episode.wav");
+    EXPECT_NE(media.headers.find("Content-Range: bytes 0-43/48044\r\n"), std::string::npos) << media.headers;
+    // Without the short line, the framed player plays the whole episode.
+    EXPECT_NE(get(portal.baseUrl() + std::string(portal::kEmbeddedPlayerPath) + "?url=x")
+                  .body.find("src=\"/media/episode.wav\""),
+              std::string::npos);
 }
 
 }  // namespace

@@ -18,8 +18,10 @@ void appendLittleEndian(std::string& out, std::uint32_t value, int bytes) {
     }
 }
 
-std::string makeWav() {
-    const std::uint32_t samples = kSampleRate * kEpisodeSeconds;
+}  // namespace
+
+std::string makeEpisodeWav(int seconds) {
+    const std::uint32_t samples = kSampleRate * static_cast<std::uint32_t>(seconds > 0 ? seconds : 0);
     std::string out;
     out.reserve(44 + samples);
     out += "RIFF";
@@ -48,6 +50,8 @@ std::string makeWav() {
     return out;
 }
 
+namespace {
+
 std::optional<std::size_t> number(std::string_view text) {
     std::size_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -60,7 +64,7 @@ std::optional<std::size_t> number(std::string_view text) {
 }  // namespace
 
 const std::string& episodeWav() {
-    static const std::string wav = makeWav();
+    static const std::string wav = makeEpisodeWav(kEpisodeSeconds);
     return wav;
 }
 

@@ -12,9 +12,13 @@ namespace velmora::portal {
 
 // Where the line services and the portal serve the file.
 inline constexpr std::string_view kEpisodeMediaPath = "/media/episode.wav";
+// Where the portal serves a short line's file, for that line's framed player.
+inline constexpr std::string_view kShortEpisodeMediaPath = "/media/short-episode.wav";
 inline constexpr int kEpisodeSeconds = 600;
 
-// 8 kHz, 8-bit mono PCM: near silence with a soft tick at every whole second. Made once.
+// 8 kHz, 8-bit mono PCM of the given whole seconds: near silence with a soft tick at every whole second.
+std::string makeEpisodeWav(int seconds);
+// The kEpisodeSeconds file every line plays. Made once.
 const std::string& episodeWav();
 
 // The answer to a GET for body: 200 with Accept-Ranges without a Range header, 206 with Content-Range

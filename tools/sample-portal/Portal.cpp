@@ -16,10 +16,21 @@ namespace velmora::portal {
 
 namespace {
 
+std::string_view reasonFor(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 502:
+            return "Bad Gateway";
+        default:
+            return "Not Found";
+    }
+}
+
 loopback::Response page(std::string body, std::string_view charset = "utf-8", int status = 200) {
     loopback::Response response;
     response.status = status;
-    response.reason = status == 200 ? "OK" : "Not Found";
+    response.reason = reasonFor(status);
     response.headers.emplace_back("Content-Type", "text/html; charset=" + std::string(charset));
     response.body = std::move(body);
     return response;
@@ -56,7 +67,8 @@ int partNumber(std::string_view text, int limit) {
 
 }  // namespace
 
-Portal::Portal(PortalOptions options) {
+Portal::Portal(PortalOptions options)
+    : behaviours_(options.lineBehaviours), shortWav_(makeEpisodeWav(kShortVideoSeconds)) {
     for (const CatalogueTitle& title : catalogue()) {
         posters_.emplace(title.id, posterPng(title.id));
     }
@@ -69,11 +81,15 @@ Portal::Portal(PortalOptions options) {
     port_ = server_->port();
     for (int line = 0; line < kLineCount; ++line) {
         const LineRoute& route = kLineRoutes[static_cast<std::size_t>(line)];
+        const auto port =
+            static_cast<std::uint16_t>(options.firstLinePort == 0 ? 0 : options.firstLinePort + line);
+        if (behaviours_[static_cast<std::size_t>(line)] == LineBehaviour::Down) {
+            downLines_[static_cast<std::size_t>(line)] = std::make_unique<RefusingPort>(port);
+            continue;
+        }
         if (route.https && !options.lineZeroTls) {
             continue;
         }
-        const auto port =
-            static_cast<std::uint16_t>(options.firstLinePort == 0 ? 0 : options.firstLinePort + line);
         lines_[static_cast<std::size_t>(line)] = std::make_unique<loopback::LoopbackServer>(
             [this, line](const loopback::Request& request, loopback::Connection& connection) {
                 serveLine(line, request, connection);
@@ -101,6 +117,11 @@ void Portal::stop() {
     for (auto& thread : stopping) {
         thread.join();
     }
+    for (auto& down : downLines_) {
+        if (down) {
+            down->release();
+        }
+    }
 }
 
 bool Portal::listening() const {
@@ -109,6 +130,11 @@ bool Portal::listening() const {
     }
     for (const auto& line : lines_) {
         if (line && !line->listening()) {
+            return false;
+        }
+    }
+    for (const auto& down : downLines_) {
+        if (down && !down->bound()) {
             return false;
         }
     }
@@ -133,6 +159,11 @@ bool Portal::lineServed(int line) const {
 }
 
 std::string Portal::lineHost(int line) const {
+    if (line >= 0 && line < kLineCount) {
+        if (const auto& down = downLines_[static_cast<std::size_t>(line)]; down && down->bound()) {
+            return "127.0.0.1:" + std::to_string(down->port());
+        }
+    }
     if (!lineServed(line)) {
         return {};
     }
@@ -181,8 +212,14 @@ void Portal::servePortal(const loopback::Request& request, loopback::Connection&
         connection.respond(rangedResponse(request, episodeWav(), "audio/wav"));
         return;
     }
+    if (path == kShortEpisodeMediaPath) {
+        connection.respond(rangedResponse(request, shortWav_, "audio/wav"));
+        return;
+    }
     if (path == kEmbeddedPlayerPath) {
-        connection.respond(page(embeddedPlayerPage(request.queryValue("url"))));
+        const bool shortVideo = request.queryValue("media") == "short";
+        connection.respond(page(embeddedPlayerPage(request.queryValue("url"),
+                                                   shortVideo ? kShortEpisodeMediaPath : kEpisodeMediaPath)));
         return;
     }
     if (splitPath(path, "/poster/", ".png", middle)) {
@@ -236,6 +273,12 @@ void Portal::serveLine(int line, const loopback::Request& request, loopback::Con
         std::lock_guard lock(countMutex_);
         ++lineCounts_[static_cast<std::size_t>(line)];
     }
+    const LineBehaviour behaviour = behaviours_[static_cast<std::size_t>(line)];
+    if (behaviour == LineBehaviour::BadGateway) {
+        // What a line's front answers when the service behind it is gone: every request, media included.
+        connection.respond(page(badGatewayPage(), "utf-8", 502));
+        return;
+    }
     const LineRoute& route = kLineRoutes[static_cast<std::size_t>(line)];
     // The episode address is appended to the prefix unencoded, so it is everything after "key=",
     // '&' and '?' included.
@@ -244,8 +287,11 @@ void Portal::serveLine(int line, const loopback::Request& request, loopback::Con
         const std::string episode = loopback::percentDecode(query);
         if (line == kFramedLine) {
             // The player comes from the portal's own port: another origin than the line's.
-            const std::string player = "http://" + selfHost() + std::string(kEmbeddedPlayerPath) +
-                                       "?url=" + text::urlEncode(episode, true);
+            std::string player = "http://" + selfHost() + std::string(kEmbeddedPlayerPath) +
+                                 "?url=" + text::urlEncode(episode, true);
+            if (behaviour == LineBehaviour::ShortVideo) {
+                player += "&media=short";
+            }
             connection.respond(page(framedLinePage(route.name, episode, player)));
         } else {
             connection.respond(page(linePage(route.name, episode)));
@@ -253,7 +299,8 @@ void Portal::serveLine(int line, const loopback::Request& request, loopback::Con
         return;
     }
     if (request.path == kEpisodeMediaPath) {
-        connection.respond(rangedResponse(request, episodeWav(), "audio/wav"));
+        connection.respond(rangedResponse(
+            request, behaviour == LineBehaviour::ShortVideo ? shortWav_ : episodeWav(), "audio/wav"));
         return;
     }
     connection.respond(page(notFoundPage(request.target), "utf-8", 404));

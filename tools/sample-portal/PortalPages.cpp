@@ -283,13 +283,12 @@ std::string addressMarkup(std::string_view episodeAddress) {
     return "<p>正在播放：<span id=\"address\">" + htmlEscape(episodeAddress) + "</span></p>\r\n";
 }
 
-// The player: a video with controls playing the line's media file, and the episode address it was
-// given.
-std::string playerMarkup(std::string_view episodeAddress) {
+// The player: a video with controls playing the media file, and the episode address it was given.
+std::string playerMarkup(std::string_view episodeAddress, std::string_view mediaPath) {
     std::string out =
         "<video id=\"screen\" controls autoplay width=\"600\" height=\"338\" "
         "style=\"background:#101820\" src=\"";
-    out += kEpisodeMediaPath;
+    out += htmlEscape(mediaPath);
     out += "\"></video>\r\n";
     out += addressMarkup(episodeAddress);
     return out;
@@ -300,7 +299,7 @@ std::string playerMarkup(std::string_view episodeAddress) {
 std::string linePage(std::string_view lineName, std::string_view episodeAddress) {
     std::string out = head(lineName, "utf-8");
     out += "<h1>" + htmlEscape(lineName) + "</h1>\r\n";
-    out += playerMarkup(episodeAddress);
+    out += playerMarkup(episodeAddress, kEpisodeMediaPath);
     out += kTail;
     return out;
 }
@@ -318,11 +317,17 @@ std::string framedLinePage(std::string_view lineName, std::string_view episodeAd
     return out;
 }
 
-std::string embeddedPlayerPage(std::string_view episodeAddress) {
+std::string embeddedPlayerPage(std::string_view episodeAddress, std::string_view mediaPath) {
     std::string out = head("player", "utf-8");
-    out += playerMarkup(episodeAddress);
+    out += playerMarkup(episodeAddress, mediaPath);
     out += kTail;
     return out;
+}
+
+// The short page a proxy in front of a service makes, not one of the portal's own.
+std::string badGatewayPage() {
+    return "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n"
+           "<center><h1>502 Bad Gateway</h1></center>\r\n</body>\r\n</html>\r\n";
 }
 
 std::string notFoundPage(std::string_view target) {

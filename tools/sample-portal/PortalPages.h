@@ -32,9 +32,11 @@ std::string linePage(std::string_view lineName, std::string_view episodeAddress)
 // frame's address (embeddedPlayerPage on the portal's port).
 std::string framedLinePage(std::string_view lineName, std::string_view episodeAddress,
                            std::string_view playerAddress);
-// The framed player alone.
-std::string embeddedPlayerPage(std::string_view episodeAddress);
+// The framed player alone, playing the media at mediaPath on the portal's port.
+std::string embeddedPlayerPage(std::string_view episodeAddress, std::string_view mediaPath);
 std::string notFoundPage(std::string_view target);
+// What a line whose service is gone answers, with 502.
+std::string badGatewayPage();
 
 // Path of a title's page and of its poster.
 std::string titlePath(const CatalogueTitle& title);

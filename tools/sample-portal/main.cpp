@@ -1,5 +1,7 @@
-// velmora-portal [--port N]: serves the sample portal on 127.0.0.1:N (default 28380) and the seven
-// playback lines on N+1..N+7 until it is interrupted or terminated.
+// velmora-portal [--port N] [--all-lines-play]: serves the sample portal on 127.0.0.1:N (default 28380)
+// and the seven playback lines on N+1..N+7 until it is interrupted or terminated. Line 3 is down, line 4
+// answers 502 and line 5's videos end after a few seconds, so that failing over and moving on to the
+// next episode can be tried; --all-lines-play serves every line as a working one.
 
 #include <csignal>
 #include <cstdio>
@@ -15,18 +17,40 @@ namespace {
 constexpr int kDefaultPort = 28380;
 
 int usage() {
-    std::fprintf(stderr, "usage: velmora-portal [--port N]   (N from 1 to %d, default %d)\n",
-                 65535 - velmora::portal::kLineCount, kDefaultPort);
+    std::fprintf(stderr,
+                 "usage: velmora-portal [--port N] [--all-lines-play]   (N from 1 to %d, default %d)\n"
+                 "  line 3 refuses connections, line 4 answers 502 Bad Gateway and line 5's videos end\n"
+                 "  after %d s; --all-lines-play serves every line playing\n",
+                 65535 - velmora::portal::kLineCount, kDefaultPort, velmora::portal::kShortVideoSeconds);
     return 2;
+}
+
+// What the start-up listing says after a line's address; empty for a line that plays.
+std::string behaviourNote(velmora::portal::LineBehaviour behaviour) {
+    using velmora::portal::LineBehaviour;
+    switch (behaviour) {
+        case LineBehaviour::Down:
+            return "  (down: refuses connections)";
+        case LineBehaviour::BadGateway:
+            return "  (answers 502 Bad Gateway)";
+        case LineBehaviour::ShortVideo:
+            return "  (videos end after " + std::to_string(velmora::portal::kShortVideoSeconds) + " s)";
+        case LineBehaviour::Plays:
+            break;
+    }
+    return {};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     long port = kDefaultPort;
+    bool allLinesPlay = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--port" && i + 1 < argc) {
+        if (arg == "--all-lines-play") {
+            allLinesPlay = true;
+        } else if (arg == "--port" && i + 1 < argc) {
             char* end = nullptr;
             port = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || port < 1 || port > 65535 - velmora::portal::kLineCount) {
@@ -48,6 +72,9 @@ int main(int argc, char** argv) {
     options.port = static_cast<std::uint16_t>(port);
     options.firstLinePort = static_cast<std::uint16_t>(port + 1);
     options.lineZeroTls = velmora::portal::tlsIdentityFromEnvironment();
+    if (!allLinesPlay) {
+        options.lineBehaviours = velmora::portal::kDemoLineBehaviours;
+    }
     velmora::portal::Portal portal(options);
     if (!portal.listening()) {
         // A fixed port can be held by another listener, or by an outgoing connection that the system
@@ -58,7 +85,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, " %ld", port);
         }
         for (int line = 0; line < velmora::portal::kLineCount; ++line) {
-            if (!portal.lineServed(line) && (line != 0 || options.lineZeroTls)) {
+            // A down line holds its port too; line 0 is left out only when it is not asked for.
+            const bool down = options.lineBehaviours[static_cast<std::size_t>(line)] ==
+                              velmora::portal::LineBehaviour::Down;
+            if (portal.lineHost(line).empty() && (line != 0 || options.lineZeroTls || down)) {
                 std::fprintf(stderr, " %ld", port + 1 + line);
             }
         }
@@ -68,9 +98,9 @@ int main(int argc, char** argv) {
 
     std::printf("portal  %s\n", portal.baseUrl().c_str());
     for (int line = 0; line < velmora::portal::kLineCount; ++line) {
-        if (portal.lineServed(line)) {
-            std::printf("line %d  %s://%s\n", line, line == 0 ? "https" : "http",
-                        portal.lineHost(line).c_str());
+        if (const std::string host = portal.lineHost(line); !host.empty()) {
+            std::printf("line %d  %s://%s%s\n", line, line == 0 ? "https" : "http", host.c_str(),
+                        behaviourNote(options.lineBehaviours[static_cast<std::size_t>(line)]).c_str());
         } else {
             std::printf(
                 "line %d  not served (set VELMORA_PORTAL_CERT and VELMORA_PORTAL_KEY, see "
