@@ -106,6 +106,10 @@ void FullscreenController::restore() {
     window->close();  // deletes it, empty now
     if (owner_ != nullptr && owner_->isVisible()) {
         owner_->activateWindow();
+        // The user was watching: the player keeps the keys.
+        if (view_ != nullptr) {
+            view_->setFocus(Qt::OtherFocusReason);
+        }
     }
     emit fullscreenChanged(false);
 }

@@ -123,6 +123,9 @@ void HtmlView::createView() {
         view_ = new QWebEngineView(documentWindow_);
         view_->setPage(page_);
         documentWindow_->layout()->addWidget(view_);
+        // Focus given to the view reaches the page, which then gets the keys.
+        documentWindow_->setFocusProxy(view_);
+        setFocusProxy(documentWindow_);
     }
 }
 
