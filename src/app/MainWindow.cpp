@@ -13,6 +13,7 @@
 #include "app/HyperlinkLabel.h"
 #include "app/LineWindow.h"
 #include "app/MainWindowLayout.h"
+#include "app/NextEpisodeCountdown.h"
 #include "app/PictureBox.h"
 #include "app/QtEpisodeSink.h"
 #include "app/QtMenuSink.h"
@@ -21,8 +22,10 @@
 #include "app/SettingsDialog.h"
 #include "app/StatusLine.h"
 #include "app/WatchHistory.h"
+#include "app/web/FullscreenController.h"
 #include "app/web/HtmlView.h"
 #include "app/web/LoaderPage.h"
+#include "app/web/PlaybackWatch.h"
 #include "app/web/PlayerControl.h"
 #include "app/web/PlayerPage.h"
 #include "app/web/QtWindowSystem.h"
@@ -114,6 +117,27 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, setti
         }
         markWatchedRows();
     });
+    connect(countdown_, &NextEpisodeCountdown::ticked, this, [this](int row, int seconds) {
+        statusLine_->setStatus(status::countdown(episodes_->cellText(row, 0), seconds));
+    });
+    connect(countdown_, &NextEpisodeCountdown::due, this, [this](int row) {
+        if (row < episodes_->rowCount()) {
+            episodes_->selectRow(row);
+            playRow(row);
+        }
+    });
+    connect(episodes_, &QAbstractItemView::pressed, this, [this] {
+        if (countdown_->cancel()) {
+            statusLine_->setStatus(status::countdownCancelled());
+        }
+    });
+    connect(keys_, &PlayerKeys::escapePressed, this, [this] {
+        if (countdown_->cancel()) {
+            statusLine_->setStatus(status::countdownCancelled());
+        }
+    });
+    connect(keys_, &PlayerKeys::pressed, this, &MainWindow::onPlayerKey);
+    connect(watch_, &PlaybackWatch::failed, this, &MainWindow::onAttemptFailed);
     QTableView* recentView = menu_->groupView(kRecentGroup);
     recentView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(recentView, &QWidget::customContextMenuRequested, this, &MainWindow::showRecentMenu);
@@ -156,6 +180,8 @@ void MainWindow::createControls(QtWindowSystem& windows) {
         connect(page, &PlayerPage::addressRefused, this, [this](const QUrl& address) {
             statusLine_->setStatus(status::addressRefused(address.scheme()));
         });
+        connect(&page->fullscreen(), &FullscreenController::fullscreenChanged, this,
+                [this, controller = &page->fullscreen()] { fullscreenWindow_ = controller->window(); });
         return page;
     });
     player_->setObjectName(QStringLiteral("超文本浏览框2"));
@@ -193,6 +219,11 @@ void MainWindow::createControls(QtWindowSystem& windows) {
     settingsButton_->setGeometry(layout::kSettingsButton);
 
     history_ = new WatchHistory(this);
+    countdown_ = new NextEpisodeCountdown(this);
+    watch_ = new PlaybackWatch(player_);
+    keys_ = new PlayerKeys(
+        player_, this, [this] { return fullscreenWindow_.data(); },
+        [this] { return connectedControl_ != nullptr && connectedControl_->editing(); }, this);
 
     for (QWidget* focusable :
          {static_cast<QWidget*>(prefixBox_), static_cast<QWidget*>(searchButton_),
@@ -254,6 +285,7 @@ void MainWindow::searchTitle(const Text& title) {
     // Emptied and renumbered together on the UI thread: a row of an earlier search still on its way
     // finds another search current and is dropped.
     recorder_.recordNow();
+    countdown_->cancel();
     episodes_->deleteAllRows();
     labelToSelect_.clear();
     searchedTitleGbk_ = title;
@@ -454,6 +486,8 @@ void MainWindow::onLineLinkPressed() {
 }
 
 void MainWindow::shutDown() {
+    countdown_->cancel();
+    watch_->stop();
     // What plays is recorded first; the close waits a bounded time for the write.
     recorder_.end();
     history_->close(std::chrono::milliseconds(500));

@@ -6,6 +6,7 @@
 
 #include "app/MessagePrompt.h"
 #include "app/PlaybackLineTable.h"
+#include "app/PlayerKeys.h"
 #include "app/PositionRecorder.h"
 #include "app/UiDispatcher.h"
 #include "library/Records.h"
@@ -24,7 +25,10 @@ class EpisodeList;
 class HtmlView;
 class HyperlinkLabel;
 class LineWindow;
+class NextEpisodeCountdown;
+class PlaybackWatch;
 class PlayerControl;
+struct VideoState;
 class WatchHistory;
 class PictureBox;
 class QtEpisodeSink;
@@ -87,6 +91,9 @@ public:
     // The group of the roller menu that lists the titles watched, most recent first.
     static constexpr int kRecentGroup = 2;
 
+    // A player key (PlayerKeys delivers them while the player has the focus).
+    void onPlayerKey(PlayerKey key);
+
 signals:
     // The settings in effect changed (after 设置 saved them).
     void settingsApplied(const velmora::settings::Settings& settings);
@@ -107,6 +114,15 @@ private:
     QString currentLineName() const;
     void startMenuLoad();
     PlayerControl& playerControl();
+    // Playback (MainWindowPlayback.cpp). Plays row through the current line, as a double-click does.
+    void playRow(int row);
+    void onVideoReported(const VideoState& state);
+    void onAttemptFailed();
+    // The episode is over (its end, or the title's ending mark): the next one follows, when it may.
+    void onEpisodeOver();
+    void playNeighbour(int step);
+    void applyStart(double seconds, bool skipsOpening);
+    void markPosition(PlayerKey key);
     void onHistoryOpened(const QString& notice);
     void refreshRecentTitles();
     void showRecentTitles(std::vector<library::TitleRecord> titles);
@@ -144,6 +160,34 @@ private:
     PositionRecorder recorder_;
     QPointer<PlayerControl> connectedControl_;
     QString playingLabel_;
+    // The episode playing and how far its lines have been tried: the double-click's line first, then
+    // each further line once, while the chosen line (编辑框2) stays the user's.
+    struct Attempt {
+        unsigned play = 0;  // playCount_ when it began
+        int row = -1;
+        QString label;
+        QString address;
+        std::string title;  // GBK, as searched
+        int firstLine = 0;
+        int line = 0;
+        std::uint64_t search = 0;  // the search whose rows it came from
+        // Where the video is sent once it can play (a saved position or the end of the opening): -1 for
+        // nowhere, and whether that is still being read from the library.
+        double startAt = -1;
+        bool startPending = false;
+        bool skipsOpening = false;
+        std::optional<double> endingStart;
+        bool over = false;         // moved on (or stopped) at its end
+        bool noVideoTold = false;  // the keys found no video, and the status line said so
+    };
+    Attempt attempt_;
+    // What the last key asked for, so its report is told on the status line (and nothing else is).
+    enum class KeyWaits { Nothing, Seek, Rate, Volume, Pause };
+    KeyWaits keyWaits_ = KeyWaits::Nothing;
+    NextEpisodeCountdown* countdown_ = nullptr;
+    PlaybackWatch* watch_ = nullptr;
+    PlayerKeys* keys_ = nullptr;
+    QPointer<QWidget> fullscreenWindow_;
     // Numbers the double-clicks, so that a late answer about an earlier episode changes nothing.
     unsigned playCount_ = 0;
     // The watched titles as listed in the group: title and its last episode (GBK).

@@ -52,7 +52,7 @@ QString playing(const QString& label, const QString& line) {
     return QStringLiteral("正在用%1播放%2").arg(line, episodeName(label));
 }
 
-QString resuming(const QString& label, double seconds) {
+QString clock(double seconds) {
     const auto whole = static_cast<long long>(seconds > 0 ? seconds : 0);
     const long long hours = whole / 3600;
     const QString minutesSeconds =
@@ -60,8 +60,79 @@ QString resuming(const QString& label, double seconds) {
             .arg(hours > 0 ? QStringLiteral("%1").arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
                            : QString::number(whole / 60))
             .arg(whole % 60, 2, 10, QLatin1Char('0'));
-    const QString clock = hours > 0 ? QStringLiteral("%1:%2").arg(hours).arg(minutesSeconds) : minutesSeconds;
-    return QStringLiteral("从 %1 继续播放%2").arg(clock, episodeName(label));
+    return hours > 0 ? QStringLiteral("%1:%2").arg(hours).arg(minutesSeconds) : minutesSeconds;
+}
+
+QString resuming(const QString& label, double seconds) {
+    return QStringLiteral("从 %1 继续播放%2").arg(clock(seconds), episodeName(label));
+}
+
+QString countdown(const QString& label, int seconds) {
+    return QStringLiteral("%1 秒后播放%2（Esc 取消）").arg(QString::number(seconds), episodeName(label));
+}
+
+QString countdownCancelled() {
+    return QStringLiteral("已取消自动播放下一集");
+}
+
+QString lastEpisode() {
+    return QStringLiteral("已是最后一集");
+}
+
+QString firstEpisode() {
+    return QStringLiteral("已是第一集");
+}
+
+QString lineFailed(const QString& line, const QString& nextLine) {
+    return QStringLiteral("%1打不开，改用%2").arg(line, nextLine);
+}
+
+QString allLinesFailed(const QString& label) {
+    return QStringLiteral("七条线路都打不开，没能播放%1").arg(episodeName(label));
+}
+
+QString noVideo() {
+    return QStringLiteral("播放页面里没有找到视频，按键不起作用");
+}
+
+QString paused() {
+    return QStringLiteral("已暂停");
+}
+
+QString playingAgain() {
+    return QStringLiteral("继续播放");
+}
+
+QString jumped(double seconds) {
+    return QStringLiteral("跳到 %1").arg(clock(seconds));
+}
+
+QString rate(double rate) {
+    return QStringLiteral("倍速 %1×").arg(QString::number(rate, 'g', 4));
+}
+
+QString volume(double volume) {
+    return QStringLiteral("音量 %1%").arg(qRound(volume * 100));
+}
+
+QString openingMarked(double seconds) {
+    return QStringLiteral("已记下：片头到 %1 结束").arg(clock(seconds));
+}
+
+QString endingMarked(double seconds) {
+    return QStringLiteral("已记下：片尾从 %1 开始").arg(clock(seconds));
+}
+
+QString marksCleared() {
+    return QStringLiteral("已清除这部片的片头片尾标记");
+}
+
+QString marksUnavailable() {
+    return QStringLiteral("观看记录没有打开，片头片尾标记无法保存");
+}
+
+QString openingSkipped() {
+    return QStringLiteral("已跳过片头");
 }
 
 QString addressRefused(const QString& scheme) {

@@ -38,6 +38,33 @@ QString addressRefused(const QString& scheme);
 // 从 12:34 继续播放第 3 集 for a numbered episode; 从 12:34 继续播放「label」 for any other row. An hour or
 // more reads 1:02:03.
 QString resuming(const QString& label, double seconds);
+// 12:34, or 1:02:03 for an hour or more.
+QString clock(double seconds);
+
+// The player keys and what follows an episode.
+// 5 秒后播放第 4 集（Esc 取消）
+QString countdown(const QString& label, int seconds);
+QString countdownCancelled();  // 已取消自动播放下一集
+QString lastEpisode();         // 已是最后一集
+QString firstEpisode();        // 已是第一集
+// 主线路打不开，改用主线路1 (the line window's item texts)
+QString lineFailed(const QString& line, const QString& nextLine);
+// 七条线路都打不开，没能播放第 3 集
+QString allLinesFailed(const QString& label);
+QString noVideo();       // the keys found no video they can reach in the player page
+QString paused();        // 已暂停
+QString playingAgain();  // 继续播放
+// 跳到 12:34
+QString jumped(double seconds);
+// 倍速 1.5×
+QString rate(double rate);
+// 音量 70%
+QString volume(double volume);
+QString openingMarked(double seconds);  // 已记下：片头到 1:30 结束
+QString endingMarked(double seconds);   // 已记下：片尾从 21:40 开始
+QString marksCleared();                 // 已清除这部片的片头片尾标记
+QString openingSkipped();               // 已跳过片头
+QString marksUnavailable();             // the library is not open: marks cannot be kept
 
 }  // namespace status
 

@@ -80,6 +80,28 @@ void WatchHistory::write(std::function<bool(library::Library&)> job) {
     });
 }
 
+void WatchHistory::setOpeningEnd(std::string title, double seconds) {
+    if (worker_) {
+        worker_->write([title = std::move(title), seconds](library::Library& library) {
+            library.setOpeningEnd(title, seconds);
+        });
+    }
+}
+
+void WatchHistory::setEndingStart(std::string title, double seconds) {
+    if (worker_) {
+        worker_->write([title = std::move(title), seconds](library::Library& library) {
+            library.setEndingStart(title, seconds);
+        });
+    }
+}
+
+void WatchHistory::clearMarks(std::string title) {
+    if (worker_) {
+        worker_->write([title = std::move(title)](library::Library& library) { library.clearMarks(title); });
+    }
+}
+
 void WatchHistory::clearAll() {
     write([](library::Library& library) { return library.clearAll(); });
 }

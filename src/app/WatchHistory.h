@@ -62,6 +62,12 @@ public:
         });
     }
 
+    // A title's opening and ending marks (GBK title; seconds into each episode). Written whether or not
+    // recording is on: the user set them by hand. Nothing happens when the library is not open.
+    void setOpeningEnd(std::string title, double seconds);
+    void setEndingStart(std::string title, double seconds);
+    void clearMarks(std::string title);
+
     // Both answer with cleared() on the UI thread when done.
     void clearAll();
     void clearTitle(std::string title);

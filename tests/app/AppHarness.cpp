@@ -60,8 +60,9 @@ QString TemporaryHome::windowStateFile() const {
     return folder_.filePath(QStringLiteral("state/velmora/window.toml"));
 }
 
-TestPortal::TestPortal() {
+TestPortal::TestPortal(const std::array<portal::LineBehaviour, portal::kLineCount>& behaviours) {
     portal::PortalOptions options;
+    options.lineBehaviours = behaviours;
     options.lineZeroTls = portal::makeSelfSignedIdentity();
     if (options.lineZeroTls) {
         lineZeroCertificate_ = options.lineZeroTls->certificatePem;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -39,7 +40,8 @@ inline constexpr int kLoadTimeoutMs = 30000;
 // The sample portal with every line served, line 0 over TLS with a certificate made for the test.
 class TestPortal {
 public:
-    TestPortal();
+    // Every line plays, unless behaviours say otherwise.
+    explicit TestPortal(const std::array<portal::LineBehaviour, portal::kLineCount>& behaviours = {});
     portal::Portal& portal() { return *portal_; }
     // Every host pointing at this portal and its lines.
     scrape::HostConfig hosts() const;

@@ -65,7 +65,14 @@ bool PlayerControl::takeConsoleMessage(const QString& message) {
     const QJsonObject report =
         QJsonDocument::fromJson(QStringView(message).mid(prefix_.size()).toUtf8()).object();
     const QString document = report.value(QStringLiteral("doc")).toString();
-    if (!isToken(document) || retired_.contains(document) || !report.contains(QStringLiteral("position"))) {
+    if (!isToken(document) || retired_.contains(document)) {
+        return true;
+    }
+    if (report.contains(QStringLiteral("editing"))) {
+        editing_ = report.value(QStringLiteral("editing")).toBool();
+        return true;
+    }
+    if (!report.contains(QStringLiteral("position"))) {
         return true;
     }
     document_ = document;
@@ -75,6 +82,7 @@ bool PlayerControl::takeConsoleMessage(const QString& message) {
     state_.paused = report.value(QStringLiteral("paused")).toBool(true);
     state_.ended = report.value(QStringLiteral("ended")).toBool();
     state_.rate = report.value(QStringLiteral("rate")).toDouble(1);
+    state_.volume = report.value(QStringLiteral("volume")).toDouble(1);
     state_.readyState = report.value(QStringLiteral("ready")).toInt();
     state_.topFrame = report.value(QStringLiteral("top")).toBool(true);
     applyPendingSeek();
@@ -89,6 +97,7 @@ void PlayerControl::startNewVideo() {
     document_.clear();
     state_ = {};
     pendingSeek_ = -1;
+    editing_ = false;
 }
 
 void PlayerControl::play() {
@@ -105,6 +114,22 @@ void PlayerControl::seek(double seconds) {
 
 void PlayerControl::setRate(double rate) {
     send(QStringLiteral("rate"), rate);
+}
+
+void PlayerControl::seekBy(double seconds) {
+    send(QStringLiteral("seekBy"), seconds);
+}
+
+void PlayerControl::stepRate(double step) {
+    send(QStringLiteral("rateBy"), step);
+}
+
+void PlayerControl::stepVolume(double step) {
+    send(QStringLiteral("volumeBy"), step);
+}
+
+void PlayerControl::togglePause() {
+    send(QStringLiteral("toggle"));
 }
 
 void PlayerControl::seekWhenReady(double seconds) {

@@ -27,6 +27,7 @@ struct VideoState {
     bool paused = true;
     bool ended = false;
     double rate = 1;
+    double volume = 1;     // 0 when muted
     int readyState = 0;    // HTMLMediaElement.readyState
     bool topFrame = true;  // the video is in the page itself, not in a frame
 };
@@ -46,12 +47,20 @@ public:
     void startNewVideo();
 
     bool hasVideo() const { return !document_.isEmpty(); }
+    // The user is typing in a field of the page (in any frame): keys belong to the page then.
+    bool editing() const { return editing_; }
     const VideoState& state() const { return state_; }
 
     void play();
     void pause();
     void seek(double seconds);
     void setRate(double rate);
+    // Relative to the element's own values, so that presses in a row add up: seconds (kept within the
+    // video), a step of playback rate (from the nearest quarter, kept between 0.5 and 3) and of volume.
+    void seekBy(double seconds);
+    void stepRate(double step);
+    void stepVolume(double step);
+    void togglePause();
     // Seeks as soon as the video can play: at once when it already reported a known duration.
     void seekWhenReady(double seconds);
 
@@ -72,6 +81,7 @@ private:
     QSet<QString> retired_;  // documents of earlier videos
     VideoState state_;
     double pendingSeek_ = -1;
+    bool editing_ = false;
 };
 
 }  // namespace velmora::app

@@ -1,0 +1,55 @@
+#pragma once
+
+// Tells when an episode's page on a playback line cannot play: the page did not load (no connection,
+// a TLS failure, a cut-off answer), its server answered with an HTTP status of 400 or above, or no
+// video became playable within the limit (a silent service, or a page without a player). One attempt
+// at a time: watch() starts one, and what comes from an earlier page is not taken for it.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+
+class QWebEngineLoadingInfo;
+class QWebEnginePage;
+
+namespace velmora::app {
+
+class HtmlView;
+
+class PlaybackWatch : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds kNoVideoLimit{15000};
+
+    explicit PlaybackWatch(HtmlView* view, std::chrono::milliseconds noVideoLimit = kNoVideoLimit);
+
+    // How long a page may take to show a video that can play; from the next attempt on.
+    void setNoVideoLimit(std::chrono::milliseconds limit) { noVideo_.setInterval(limit); }
+
+    // Call right after the view's address was set to address.
+    void watch(const QUrl& address);
+    // The attempt's video can play: only a load failure of the page still counts.
+    void videoPlayable();
+    void stop();
+    bool watching() const { return watching_; }
+
+signals:
+    // Once per attempt; reason is for the log.
+    void failed(const QString& reason);
+
+private:
+    void onLoadingChanged(const QWebEngineLoadingInfo& info);
+    void fail(const QString& reason);
+
+    HtmlView* view_;
+    QPointer<QWebEnginePage> page_;
+    QTimer noVideo_;
+    QUrl address_;
+    bool watching_ = false;
+};
+
+}  // namespace velmora::app

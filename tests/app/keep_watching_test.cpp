@@ -1,0 +1,292 @@
+// Keeping on watching, on the real window against the sample portal's lines: at an episode's end the
+// next row plays after a countdown (and each way of cancelling it holds it back), the last row says so,
+// the switch in the settings turns it off; a line that is down, answers 502, shows no video or fails TLS
+// hands the episode to the next line without changing the user's line; a title's opening and ending
+// marks are kept and used by its later episodes.
+
+#include <QLineEdit>
+#include <QTest>
+#include <memory>
+#include <optional>
+
+#include "app/AppHarness.h"
+#include "app/EpisodeList.h"
+#include "app/NextEpisodeCountdown.h"
+#include "app/StatusLine.h"
+#include "app/WatchHistory.h"
+#include "app/web/HtmlView.h"
+#include "app/web/PlaybackWatch.h"
+#include "app/web/PlayerControl.h"
+#include "app/web/PlayerPage.h"
+#include "app/web/WebText.h"
+#include "library/Library.h"
+#include "sample-portal/Portal.h"
+
+using velmora::app::NextEpisodeCountdown;
+using velmora::app::PlaybackWatch;
+using velmora::app::PlayerControl;
+using velmora::app::PlayerPage;
+using velmora::app::StatusLine;
+using velmora::app::testing::AppHarness;
+using velmora::app::testing::kLoadTimeoutMs;
+using velmora::app::testing::TemporaryHome;
+using velmora::app::testing::TestPortal;
+using velmora::portal::kDemoLineBehaviours;
+
+namespace {
+
+const QString kTitle = QStringLiteral("机关猫少女");
+constexpr int kRows = 12;
+constexpr int kDownLine = 3;
+constexpr int kShortLine = 5;
+
+PlayerControl& controlOf(AppHarness& app) {
+    return static_cast<PlayerPage*>(app.player()->page())->playerControl();
+}
+
+QString statusText(AppHarness& app) {
+    return app.window().findChild<StatusLine*>(QStringLiteral("状态栏1"))->text();
+}
+
+NextEpisodeCountdown& countdownOf(AppHarness& app) {
+    return *app.window().findChild<NextEpisodeCountdown*>();
+}
+
+void useCountdown(AppHarness& app, bool on, int seconds) {
+    velmora::settings::Settings settings = app.window().settings();
+    settings.nextEpisode = on;
+    settings.nextEpisodeCountdown = seconds;
+    app.window().applySettings(settings);
+}
+
+void searchOnLine(AppHarness& app, int line) {
+    if (line != 0) {
+        AppHarness::confirmLine(app.openLineWindow(), line);
+    }
+    app.window().activateWindow();
+    app.typeAndSearch(kTitle);
+    QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->rowCount(), kRows, kLoadTimeoutMs);
+}
+
+// Plays row and sends its video to half a second before its end.
+void playToTheEnd(AppHarness& app, int row) {
+    app.doubleClickRow(row);
+    PlayerControl& control = controlOf(app);
+    QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && control.state().duration > 0, kLoadTimeoutMs);
+    control.seek(control.state().duration - 0.5);
+}
+
+// The line of the library's most recent record; -1 for none.
+int lastRecordedLine(AppHarness& app) {
+    auto line = std::make_shared<std::optional<int>>();
+    app.window().history().read<int>(
+        [](velmora::library::Library& library) {
+            const auto records = library.history(1);
+            return records.empty() ? -1 : records.front().line;
+        },
+        [line](int answer) { *line = answer; });
+    return QTest::qWaitFor([&line] { return line->has_value(); }, kLoadTimeoutMs) ? **line : -1;
+}
+
+// A title's marks as the library holds them; -1 for a mark not set.
+std::pair<double, double> marksOf(AppHarness& app, const QString& title) {
+    auto marks = std::make_shared<std::optional<std::pair<double, double>>>();
+    app.window().history().read<std::pair<double, double>>(
+        [title = velmora::app::qStringToGbk(title)](velmora::library::Library& library) {
+            const velmora::library::TitleMarks held = library.marks(title);
+            return std::make_pair(held.openingEnd.value_or(-1), held.endingStart.value_or(-1));
+        },
+        [marks](std::pair<double, double> answer) { *marks = answer; });
+    return QTest::qWaitFor([&marks] { return marks->has_value(); }, kLoadTimeoutMs)
+               ? **marks
+               : std::make_pair(-2.0, -2.0);
+}
+
+}  // namespace
+
+class KeepWatchingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void nextEpisodePlaysAfterTheCountdown() {
+        const TemporaryHome home;
+        AppHarness app(portal_.hosts());
+        useCountdown(app, true, 1);
+        searchOnLine(app, kShortLine);
+        const QString prefix = app.prefixBox()->text();
+        playToTheEnd(app, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("1 秒后播放第 2 集（Esc 取消）"),
+                                  kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("正在用备用线路1播放第 2 集"),
+                                  kLoadTimeoutMs);
+        QCOMPARE(app.episodes()->selectedRow(), 1);
+        QCOMPARE(app.player()->addressText(), prefix + app.episodes()->cellText(1, 1));
+        // Played to its own end, the short video moves on too.
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("正在用备用线路1播放第 3 集"),
+                                  kLoadTimeoutMs);
+    }
+
+    void eachCancelHoldsTheNextEpisodeBack_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("Esc") << QStringLiteral("esc") << QStringLiteral("已取消自动播放下一集");
+        QTest::newRow("a click in the list")
+            << QStringLiteral("click") << QStringLiteral("已取消自动播放下一集");
+        QTest::newRow("a new search") << QStringLiteral("search") << QStringLiteral("正在搜索「纸鸢」…");
+        QTest::newRow("a double-click")
+            << QStringLiteral("double-click") << QStringLiteral("正在用备用线路1播放第 6 集");
+    }
+
+    void eachCancelHoldsTheNextEpisodeBack() {
+        QFETCH(QString, how);
+        QFETCH(QString, status);
+        const TemporaryHome home;
+        AppHarness app(portal_.hosts());
+        useCountdown(app, true, 30);
+        searchOnLine(app, kShortLine);
+        playToTheEnd(app, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("30 秒后播放第 2 集（Esc 取消）"),
+                                  kLoadTimeoutMs);
+        QVERIFY(countdownOf(app).running());
+        if (how == QLatin1String("esc")) {
+            QTest::keyClick(app.window().focusWidget(), Qt::Key_Escape);
+        } else if (how == QLatin1String("click")) {
+            QTest::mouseClick(app.episodes()->viewport(), Qt::LeftButton, {},
+                              app.episodes()->visualItemRect(app.episodes()->topLevelItem(3)).center());
+        } else if (how == QLatin1String("search")) {
+            app.typeAndSearch(QStringLiteral("纸鸢"));
+        } else {
+            app.doubleClickRow(5);
+        }
+        QVERIFY(!countdownOf(app).running());
+        QCOMPARE(statusText(app), status);
+    }
+
+    void lastRowAndSwitchedOff() {
+        const TemporaryHome home;
+        AppHarness app(portal_.hosts());
+        useCountdown(app, true, 1);
+        searchOnLine(app, kShortLine);
+        playToTheEnd(app, kRows - 1);
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("已是最后一集"), kLoadTimeoutMs);
+
+        useCountdown(app, false, 1);
+        PlayerControl& control = controlOf(app);
+        bool ended = false;
+        connect(&control, &PlayerControl::stateReported, this,
+                [&ended](const velmora::app::VideoState& state) { ended = ended || state.ended; });
+        playToTheEnd(app, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, kLoadTimeoutMs);
+        QVERIFY(!countdownOf(app).running());
+        QCOMPARE(statusText(app), QStringLiteral("正在用备用线路1播放第 1 集"));
+    }
+
+    // Down, then 502: the episode goes on to 备用线路1, the user's line stays 主线路3, and the history
+    // records the line that played.
+    void deadLinesHandTheEpisodeOn() {
+        const TemporaryHome home;
+        AppHarness app(portal_.hosts());
+        searchOnLine(app, kDownLine);
+        const QString chosen = app.prefixBox()->text();
+        app.doubleClickRow(2);
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("主线路4打不开，改用备用线路1"),
+                                  kLoadTimeoutMs);
+        PlayerControl& control = controlOf(app);
+        QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && !control.state().paused, kLoadTimeoutMs);
+        QVERIFY(portal_.portal().lineRequestCount(4) >= 1);
+        QCOMPARE(app.prefixBox()->text(), chosen);
+
+        control.pause();
+        QTRY_VERIFY_WITH_TIMEOUT(control.state().paused, kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(lastRecordedLine(app), kShortLine, kLoadTimeoutMs);
+    }
+
+    void aPageWithoutVideoAndATlsFailureHandItOn_data() {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("status");
+        // The portal's own /index.php is its search page: loads, shows no player.
+        QTest::newRow("no video") << 1 << QStringLiteral("主线路1打不开，改用主线路2");
+        // Line 0's certificate is not one the engine trusts here.
+        QTest::newRow("TLS") << 0 << QStringLiteral("主线路打不开，改用主线路1");
+    }
+
+    void aPageWithoutVideoAndATlsFailureHandItOn() {
+        QFETCH(int, line);
+        QFETCH(QString, status);
+        velmora::scrape::HostConfig hosts = portal_.hosts();
+        if (line == 1) {
+            hosts.lineHosts.at(1) = portal_.portal().host();
+        }
+        const TemporaryHome home;
+        AppHarness app(hosts);
+        app.player()->findChild<PlaybackWatch*>()->setNoVideoLimit(std::chrono::milliseconds(1500));
+        searchOnLine(app, line);
+        app.doubleClickRow(0);
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), status, kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(controlOf(app).hasVideo(), kLoadTimeoutMs);
+    }
+
+    void noLineAnswers() {
+        velmora::scrape::HostConfig hosts = portal_.hosts();
+        hosts.lineHosts.fill("127.0.0.1:1");
+        const TemporaryHome home;
+        AppHarness app(hosts);
+        searchOnLine(app, 2);
+        app.doubleClickRow(0);
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("七条线路都打不开，没能播放第 1 集"),
+                                  kLoadTimeoutMs);
+    }
+
+    // Marked once, the opening is skipped and the ending moves on in the title's later episodes; cleared,
+    // neither happens.
+    void openingAndEndingMarks() {
+        const TemporaryHome home;
+        AppHarness app(portal_.hosts());
+        useCountdown(app, true, 1);
+        searchOnLine(app, 1);
+        app.doubleClickRow(0);
+        PlayerControl& control = controlOf(app);
+        QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && !control.state().paused, kLoadTimeoutMs);
+        control.pause();
+        control.seek(90);
+        QTRY_COMPARE_WITH_TIMEOUT(control.state().position, 90.0, kLoadTimeoutMs);
+        QTest::keyClick(app.window().focusWidget(), Qt::Key_BracketLeft, Qt::ControlModifier);
+        QCOMPARE(statusText(app), QStringLiteral("已记下：片头到 1:30 结束"));
+        control.seek(300);
+        QTRY_COMPARE_WITH_TIMEOUT(control.state().position, 300.0, kLoadTimeoutMs);
+        QTest::keyClick(app.window().focusWidget(), Qt::Key_BracketRight, Qt::ControlModifier);
+        QCOMPARE(statusText(app), QStringLiteral("已记下：片尾从 5:00 开始"));
+
+        QList<double> seeks;
+        connect(&control, &PlayerControl::stateReported, this,
+                [&seeks](const velmora::app::VideoState& state) {
+                    if (state.event == QLatin1String("seeked")) {
+                        seeks.append(state.position);
+                    }
+                });
+        app.doubleClickRow(1);
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("已跳过片头"), kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(seeks.size(), 1, kLoadTimeoutMs);
+        QVERIFY2(qAbs(seeks.front() - 90) < 0.01, qPrintable(QString::number(seeks.front())));
+        control.seek(299);
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("1 秒后播放第 3 集（Esc 取消）"),
+                                  kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->selectedRow(), 2, kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("已跳过片头"), kLoadTimeoutMs);
+
+        QTest::keyClick(app.window().focusWidget(), Qt::Key_Backspace, Qt::ControlModifier);
+        QCOMPARE(statusText(app), QStringLiteral("已清除这部片的片头片尾标记"));
+        QTRY_VERIFY_WITH_TIMEOUT(marksOf(app, kTitle) == std::make_pair(-1.0, -1.0), kLoadTimeoutMs);
+        seeks.clear();
+        app.doubleClickRow(4);
+        QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && control.state().position > 1, kLoadTimeoutMs);
+        QCOMPARE(statusText(app), QStringLiteral("正在用主线路1播放第 5 集"));
+        QVERIFY(seeks.isEmpty());
+    }
+
+private:
+    TestPortal portal_{kDemoLineBehaviours};
+};
+
+QTEST_MAIN(KeepWatchingTest)
+#include "keep_watching_test.moc"
