@@ -283,6 +283,27 @@ private slots:
             !labelArea.intersects(lineWindow->findChild<QPushButton*>(QStringLiteral("按钮1"))->geometry()));
     }
 
+    // New hosts from the settings while the window is open: the lines are measured again, at the new
+    // hosts, and a result of the old ones never shows.
+    void newLinesMeasuredAgain() {
+        TestPortal portal;
+        RefusedPort refused;
+        LineService silent(LineService::kSilent);
+        constexpr int kMovedLine = 2;
+        velmora::scrape::HostConfig hosts = portal.hosts();
+        hosts.lineHosts.at(kMovedLine) = refused.hostPort();
+        LineWindow lineWindow(velmora::app::PlaybackLineTable(hosts), nullptr, {});
+        lineWindow.show();
+        QTRY_COMPARE(lineWindow.healthText(kMovedLine), kUnavailable);
+
+        hosts.lineHosts.at(kMovedLine) = silent.hostPort();
+        lineWindow.setLines(velmora::app::PlaybackLineTable(hosts));
+        QCOMPARE(lineWindow.healthText(kMovedLine), kMeasuring);
+        QTRY_COMPARE(silent.requestCount(), 1U);
+        drainPosted();
+        QCOMPARE(lineWindow.healthText(kMovedLine), kMeasuring);
+    }
+
     // The user closes the window while a line is silent: the probe ends, the window goes, and the next
     // opening measures again.
     void closingWhileALineIsSilent() {
