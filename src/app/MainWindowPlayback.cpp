@@ -110,13 +110,19 @@ void MainWindow::applyStart(double seconds, bool skipsOpening) {
 void MainWindow::onAttemptFailed() {
     const int failed = attempt_.line;
     const int next = (failed + 1) % PlaybackLineTable::kLineCount;
+    // Once the user searched on, the status line tells about the search; the episode still goes on.
+    const bool tell = attempt_.search == session_.currentSearch();
     if (next == attempt_.firstLine) {
-        statusLine_->setStatus(status::allLinesFailed(attempt_.label));
+        if (tell) {
+            statusLine_->setStatus(status::allLinesFailed(attempt_.label));
+        }
         return;
     }
     attempt_.line = next;
-    statusLine_->setStatus(
-        status::lineFailed(PlaybackLineTable::itemText(failed), PlaybackLineTable::itemText(next)));
+    if (tell) {
+        statusLine_->setStatus(
+            status::lineFailed(PlaybackLineTable::itemText(failed), PlaybackLineTable::itemText(next)));
+    }
     PlayerControl& control = playerControl();
     control.startNewVideo();
     // The history records the line that plays.
