@@ -167,6 +167,10 @@ private slots:
         QCOMPARE(app_->player()->address(), playing);
         QVERIFY(lineWindow->isVisible());
 
+        // The window's own probe of the line is in before the count is read: only the player's request
+        // may raise it.
+        QTRY_VERIFY_WITH_TIMEOUT(lineWindow->healthText(kBackupLine1) != QStringLiteral("测速中…"),
+                                 kLoadTimeoutMs);
         const std::size_t before = portal_.portal().lineRequestCount(kBackupLine1);
         app_->doubleClickRow(4);
         QCOMPARE(app_->player()->address(),
