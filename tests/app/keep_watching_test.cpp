@@ -193,7 +193,8 @@ private slots:
                                   kLoadTimeoutMs);
         PlayerControl& control = controlOf(app);
         QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && !control.state().paused, kLoadTimeoutMs);
-        QVERIFY(portal_.portal().lineRequestCount(4) >= 1);
+        QCOMPARE(portal_.portal().linePageRequestCount(4), 1U);
+        QCOMPARE(portal_.portal().linePageRequestCount(kShortLine), 1U);
         QCOMPARE(app.prefixBox()->text(), chosen);
 
         control.pause();

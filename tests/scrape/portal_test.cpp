@@ -166,6 +166,8 @@ TEST_F(PortalTest, EachLineAnswersItsPrefixAndShowsTheAddress) {
         EXPECT_EQ(get("http://" + portal_.lineHost(line) + "/other?url=" + address).status, 404);
         EXPECT_EQ(get(prefix.substr(0, prefix.find('?')) + "?key=" + address).status, 404);
         EXPECT_EQ(portal_.lineRequestCount(line), 3U);
+        // Two asked for the player page's path (one with a wrong key); /other did not.
+        EXPECT_EQ(portal_.linePageRequestCount(line), 2U);
     }
     EXPECT_FALSE(portal_.lineServed(0));
     EXPECT_EQ(portal_.lineHost(0), "");
@@ -291,6 +293,7 @@ TEST(PortalLineBehaviourTest, EachLineBehavesAsItIsTold) {
             EXPECT_EQ(littleEndian(media.body, 40), c.dataBytes);
         }
         EXPECT_EQ(portal.lineRequestCount(c.line), c.requests);
+        EXPECT_EQ(portal.linePageRequestCount(c.line), c.requests / 2);
     }
 }
 

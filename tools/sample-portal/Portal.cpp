@@ -176,6 +176,14 @@ std::size_t Portal::requestCount(std::string_view path) const {
     return it == pathCounts_.end() ? 0 : it->second;
 }
 
+std::size_t Portal::linePageRequestCount(int line) const {
+    if (line < 0 || line >= kLineCount) {
+        return 0;
+    }
+    std::lock_guard lock(countMutex_);
+    return linePageCounts_[static_cast<std::size_t>(line)];
+}
+
 std::size_t Portal::lineRequestCount(int line) const {
     if (line < 0 || line >= kLineCount) {
         return 0;
@@ -269,9 +277,13 @@ void Portal::servePortal(const loopback::Request& request, loopback::Connection&
 }
 
 void Portal::serveLine(int line, const loopback::Request& request, loopback::Connection& connection) {
+    const LineRoute& route = kLineRoutes[static_cast<std::size_t>(line)];
     {
         std::lock_guard lock(countMutex_);
         ++lineCounts_[static_cast<std::size_t>(line)];
+        if (request.path == route.path) {
+            ++linePageCounts_[static_cast<std::size_t>(line)];
+        }
     }
     const LineBehaviour behaviour = behaviours_[static_cast<std::size_t>(line)];
     if (behaviour == LineBehaviour::BadGateway) {
@@ -279,7 +291,6 @@ void Portal::serveLine(int line, const loopback::Request& request, loopback::Con
         connection.respond(page(badGatewayPage(), "utf-8", 502));
         return;
     }
-    const LineRoute& route = kLineRoutes[static_cast<std::size_t>(line)];
     // The episode address is appended to the prefix unencoded, so it is everything after "key=",
     // '&' and '?' included.
     std::string_view query = request.query;

@@ -71,6 +71,8 @@ public:
     // Requests the portal received for a path (the target before '?'), and requests line i received.
     std::size_t requestCount(std::string_view path) const;
     std::size_t lineRequestCount(int line) const;
+    // Of those, the requests for the line's player page (its path): no media, no icon.
+    std::size_t linePageRequestCount(int line) const;
 
     // Stops every listener and joins their threads. Called by the destructor.
     void stop();
@@ -84,6 +86,7 @@ private:
     mutable std::mutex countMutex_;
     std::map<std::string, std::size_t, std::less<>> pathCounts_;
     std::array<std::size_t, kLineCount> lineCounts_{};
+    std::array<std::size_t, kLineCount> linePageCounts_{};
     std::map<std::string, std::string, std::less<>> posters_;  // id -> PNG bytes
     std::unique_ptr<loopback::LoopbackServer> server_;
     std::array<LineBehaviour, kLineCount> behaviours_{};

@@ -19,6 +19,8 @@ bool sameServer(const QUrl& a, const QUrl& b) {
 PlaybackWatch::PlaybackWatch(HtmlView* view, std::chrono::milliseconds noVideoLimit)
     : QObject(view), view_(view) {
     noVideo_.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: 14.25 s for the 15 s limit.
+    noVideo_.setTimerType(Qt::PreciseTimer);
     noVideo_.setInterval(noVideoLimit);
     connect(&noVideo_, &QTimer::timeout, this, [this] { fail(QStringLiteral("no playable video")); });
     connect(view_, &HtmlView::loadFailed, this, [this] { fail(QStringLiteral("the page did not load")); });

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds and runs the keep-watching benchmark (bench/app_keep_watching.cpp) offscreen against the in-process
+# sample portal and prints the medians: key press to the video changed (page and frame), video end to the
+# next episode requested (past the countdown), a refused and a silent line to the next line requested.
+# Extra arguments go to Google Benchmark (e.g. --benchmark_filter=Key).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/env.sh
+# The program keeps its watch history under XDG_DATA_HOME: a run's own, never the user's.
+xdg=$(mktemp -d)
+trap 'rm -rf "$xdg"' EXIT
+export XDG_CONFIG_HOME=$xdg/config XDG_DATA_HOME=$xdg/data XDG_STATE_HOME=$xdg/state
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+build=${VELMORA_BENCH_BUILD:-build/release}
+cmake --preset release >/dev/null
+cmake --build "$build" --target app_keep_watching
+"$build/bench/app_keep_watching" --benchmark_counters_tabular=true "$@" 2>/dev/null |
+  grep -E '^(-|Benchmark|BM_.*_median|BM_.*_mean|BM_SilentLine|Run on|Load)' || true
