@@ -188,13 +188,16 @@ private slots:
         AppHarness app(portal_.hosts());
         searchOnLine(app, kDownLine);
         const QString chosen = app.prefixBox()->text();
+        // The portal serves every test of this program: its counts go on from earlier ones.
+        const std::size_t badGatewayBefore = portal_.portal().linePageRequestCount(4);
+        const std::size_t shortBefore = portal_.portal().linePageRequestCount(kShortLine);
         app.doubleClickRow(2);
         QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("主线路4打不开，改用备用线路1"),
                                   kLoadTimeoutMs);
         PlayerControl& control = controlOf(app);
         QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && !control.state().paused, kLoadTimeoutMs);
-        QCOMPARE(portal_.portal().linePageRequestCount(4), 1U);
-        QCOMPARE(portal_.portal().linePageRequestCount(kShortLine), 1U);
+        QCOMPARE(portal_.portal().linePageRequestCount(4), badGatewayBefore + 1);
+        QCOMPARE(portal_.portal().linePageRequestCount(kShortLine), shortBefore + 1);
         QCOMPARE(app.prefixBox()->text(), chosen);
 
         control.pause();
