@@ -82,7 +82,7 @@ void MainWindow::playRow(int row) {
         [title = episode.title, label = episode.episode](library::Library& library) {
             return Start{library.episode(title, label), library.marks(title)};
         },
-        [this, play](Start start) {
+        [this, play](const Start& start) {
             if (play != playCount_) {
                 return;  // another episode was double-clicked meanwhile
             }
@@ -151,7 +151,9 @@ void MainWindow::onVideoReported(const VideoState& state) {
     if (state.ended) {
         onEpisodeOver();
     } else if (attempt_.endingStart && state.duration > *attempt_.endingStart &&
-               state.position >= *attempt_.endingStart && !state.paused) {
+               state.position >= *attempt_.endingStart && !state.paused && !attempt_.over) {
+        // Watched, as far as the history goes: the next double-click on it starts it afresh.
+        recorder_.endHere();
         onEpisodeOver();
     }
     // What a key asked for, told once its report is in.

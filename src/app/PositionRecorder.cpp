@@ -18,6 +18,7 @@ void PositionRecorder::begin(PlayingEpisode episode, bool awaitResume) {
     position_ = 0;
     duration_ = 0;
     ended_ = false;
+    endedEarly_ = false;
     lastSave_.reset();
     savedPosition_ = -1;
     savedEnded_ = false;
@@ -45,7 +46,7 @@ void PositionRecorder::report(const VideoState& state) {
     }
     position_ = state.position;
     duration_ = state.duration;
-    ended_ = state.ended;
+    ended_ = state.ended || endedEarly_;
     if (!state.paused) {
         played_ = true;
     }
@@ -53,15 +54,26 @@ void PositionRecorder::report(const VideoState& state) {
         return;
     }
     if (state.ended || state.event == QLatin1String("pause")) {
-        save(state.ended);
+        save(ended_);
     } else if (!state.paused && (!lastSave_ || clock_() - *lastSave_ >= kInterval)) {
-        save(false);
+        save(ended_);
     }
 }
 
 void PositionRecorder::recordNow() {
     if (episode_ && played_ && resume_ == Resume::None) {
         save(ended_);
+    }
+}
+
+void PositionRecorder::endHere() {
+    if (!episode_ || resume_ != Resume::None) {
+        return;
+    }
+    endedEarly_ = true;
+    ended_ = true;
+    if (played_) {
+        save(true);
     }
 }
 

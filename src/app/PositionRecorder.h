@@ -45,6 +45,9 @@ public:
     void report(const VideoState& state);
     // Records the latest position now, if the episode has played and it changed since the last record.
     void recordNow();
+    // The episode is over before the video's own end (the title's ending mark): recorded as ended from
+    // here on, wherever the ending still plays.
+    void endHere();
     // Stops following the episode (recorded first).
     void end();
 
@@ -63,6 +66,7 @@ private:
     double position_ = 0;
     double duration_ = 0;
     bool ended_ = false;
+    bool endedEarly_ = false;
     std::optional<std::chrono::steady_clock::time_point> lastSave_;
     double savedPosition_ = -1;
     bool savedEnded_ = false;

@@ -88,6 +88,19 @@ int lastRecordedLine(AppHarness& app) {
     return QTest::qWaitFor([&line] { return line->has_value(); }, kLoadTimeoutMs) ? **line : -1;
 }
 
+// 1 when the library has the episode as finished, 0 when unfinished, -1 when it has no record.
+int finishedOf(AppHarness& app, const QString& title, const QString& label) {
+    auto finished = std::make_shared<std::optional<int>>();
+    app.window().history().read<int>(
+        [title = velmora::app::qStringToGbk(title),
+         label = velmora::app::qStringToGbk(label)](velmora::library::Library& library) {
+            const auto record = library.episode(title, label);
+            return record ? static_cast<int>(record->finished) : -1;
+        },
+        [finished](int answer) { *finished = answer; });
+    return QTest::qWaitFor([&finished] { return finished->has_value(); }, kLoadTimeoutMs) ? **finished : -2;
+}
+
 // A title's marks as the library holds them; -1 for a mark not set.
 std::pair<double, double> marksOf(AppHarness& app, const QString& title) {
     auto marks = std::make_shared<std::optional<std::pair<double, double>>>();
@@ -277,6 +290,8 @@ private slots:
                                   kLoadTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->selectedRow(), 2, kLoadTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("已跳过片头"), kLoadTimeoutMs);
+        // Moved on at the ending mark, episode 2 counts as watched: it would start afresh.
+        QTRY_COMPARE_WITH_TIMEOUT(finishedOf(app, kTitle, QStringLiteral("2")), 1, kLoadTimeoutMs);
 
         QTest::keyClick(app.window().focusWidget(), Qt::Key_Backspace, Qt::ControlModifier);
         QCOMPARE(statusText(app), QStringLiteral("已清除这部片的片头片尾标记"));

@@ -153,6 +153,23 @@ private slots:
         QCOMPARE(rig.saved, (std::vector<Saved>{{"1", 0, false}, {"1", 2, false}, {"2", 0, false}}));
     }
 
+    // The title's ending mark ends the episode early: recorded as ended there and at each later record
+    // while the ending plays on; the next episode starts unended.
+    void endedAtTheEndingMark() {
+        Rig rig;
+        rig.begin("1");
+        rig.play(0, 0);
+        rig.play(540, 540);
+        rig.recorder().endHere();
+        rig.play(540.25, 545);
+        rig.begin("2");
+        rig.play(0, 0);
+        QCOMPARE(
+            rig.saved,
+            (std::vector<Saved>{
+                {"1", 0, false}, {"1", 540, true}, {"1", 544.5, true}, {"1", 545, true}, {"2", 0, false}}));
+    }
+
     // A child process plays through the real library worker and is killed: the parent finds the last
     // record (at most 5 s behind what played) and the file whole.
     void killedWhilePlaying() {
