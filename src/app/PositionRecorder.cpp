@@ -53,9 +53,9 @@ void PositionRecorder::report(const VideoState& state) {
     if (!played_) {
         return;
     }
-    if (state.ended || state.event == QLatin1String("pause")) {
-        save(ended_);
-    } else if (!state.paused && (!lastSave_ || clock_() - *lastSave_ >= kInterval)) {
+    // At the end, at a pause, and every interval while it plays.
+    const bool due = !state.paused && (!lastSave_ || clock_() - *lastSave_ >= kInterval);
+    if (state.ended || state.event == QLatin1String("pause") || due) {
         save(ended_);
     }
 }
