@@ -28,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "PumpUntil.h"
 #include "TemporaryXdgHome.h"
 #include "app/EpisodeList.h"
 #include "app/MainWindow.h"
@@ -61,19 +62,9 @@ void exportPortalHosts() {
     }
 }
 
-// Runs the event loop until done() holds; a timer keeps waking it so that a condition set by another
-// thread is seen within a couple of milliseconds. False when the limit passed.
+// Until done() holds; a 2 ms tick sees a condition set by another thread within a couple of milliseconds.
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kLimit) {
-    QTimer tick;
-    tick.start(2);
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return velmora::bench::pumpUntil(done, limit, std::chrono::milliseconds(2));
 }
 
 template <typename T>

@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "PumpUntil.h"
 #include "TemporaryXdgHome.h"
 #include "app/EpisodeList.h"
 #include "app/MainWindow.h"
@@ -80,17 +81,9 @@ velmora::scrape::HostConfig portalHosts() {
     return hosts;
 }
 
+// A 1 ms tick: the figures are a few milliseconds.
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kLimit) {
-    QTimer tick;
-    tick.start(1);
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return velmora::bench::pumpUntil(done, limit, std::chrono::milliseconds(1));
 }
 
 template <typename T>

@@ -5,11 +5,7 @@
 # Extra arguments go to Google Benchmark (e.g. --benchmark_filter=Key).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/env.sh
-# The program keeps its watch history under XDG_DATA_HOME: a run's own, never the user's.
-xdg=$(mktemp -d)
-trap 'rm -rf "$xdg"' EXIT
-export XDG_CONFIG_HOME=$xdg/config XDG_DATA_HOME=$xdg/data XDG_STATE_HOME=$xdg/state
+source bench/bench-env.sh
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 build=${VELMORA_BENCH_BUILD:-build/release}

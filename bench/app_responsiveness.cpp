@@ -33,6 +33,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "PumpUntil.h"
 #include "TemporaryXdgHome.h"
 #include "app/EpisodeList.h"
 #include "app/MainWindow.h"
@@ -244,17 +245,9 @@ void startProbes() {
 }
 Q_COREAPP_STARTUP_FUNCTION(startProbes)
 
+// The stall probe's timer wakes the loop every 10 ms: no tick of its own.
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kLimit) {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        // Sleeps until an event comes (the probe's timer brings one every 10 ms), so that the pump does
-        // not take the CPU from the program's own threads.
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return velmora::bench::pumpUntil(done, limit);
 }
 
 void pumpFor(std::chrono::milliseconds span) {
