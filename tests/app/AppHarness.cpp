@@ -14,7 +14,10 @@
 #include "app/LineWindow.h"
 #include "app/PictureBox.h"
 #include "app/RollerMenu.h"
+#include "app/StatusLine.h"
 #include "app/web/HtmlView.h"
+#include "app/web/PlayerControl.h"
+#include "app/web/PlayerPage.h"
 #include "sample-portal/TlsIdentityFiles.h"
 
 namespace velmora::app::testing {
@@ -154,6 +157,14 @@ void AppHarness::typeAndSearch(const QString& keyword) {
     box->setFocus();
     box->insert(keyword);
     QTest::mouseClick(searchButton(), Qt::LeftButton);
+}
+
+PlayerControl& AppHarness::playerControl() const {
+    return static_cast<PlayerPage*>(player()->page())->playerControl();
+}
+
+QString AppHarness::statusText() const {
+    return named<StatusLine>(window(), "状态栏1")->text();
 }
 
 void AppHarness::doubleClickRow(int row) {

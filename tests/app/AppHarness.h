@@ -25,6 +25,7 @@ class QPushButton;
 
 namespace velmora::app {
 class EpisodeList;
+class PlayerControl;
 class HtmlView;
 class HyperlinkLabel;
 class LineWindow;
@@ -99,6 +100,9 @@ public:
     HtmlView* player() const;
     HtmlView* loader() const;
     RollerMenu* menu() const;
+    // The player page's path to its video, and the status line's text (状态栏1).
+    PlayerControl& playerControl() const;
+    QString statusText() const;
 
     // Types the keyword and clicks the search button, both through input events.
     void typeAndSearch(const QString& keyword);

@@ -12,7 +12,6 @@
 #include "app/AppHarness.h"
 #include "app/EpisodeList.h"
 #include "app/NextEpisodeCountdown.h"
-#include "app/StatusLine.h"
 #include "app/WatchHistory.h"
 #include "app/web/HtmlView.h"
 #include "app/web/PlaybackWatch.h"
@@ -25,8 +24,6 @@
 using velmora::app::NextEpisodeCountdown;
 using velmora::app::PlaybackWatch;
 using velmora::app::PlayerControl;
-using velmora::app::PlayerPage;
-using velmora::app::StatusLine;
 using velmora::app::testing::AppHarness;
 using velmora::app::testing::kLoadTimeoutMs;
 using velmora::app::testing::TemporaryHome;
@@ -39,14 +36,6 @@ const QString kTitle = QStringLiteral("机关猫少女");
 constexpr int kRows = 12;
 constexpr int kDownLine = 3;
 constexpr int kShortLine = 5;
-
-PlayerControl& controlOf(AppHarness& app) {
-    return static_cast<PlayerPage*>(app.player()->page())->playerControl();
-}
-
-QString statusText(AppHarness& app) {
-    return app.window().findChild<StatusLine*>(QStringLiteral("状态栏1"))->text();
-}
 
 NextEpisodeCountdown& countdownOf(AppHarness& app) {
     return *app.window().findChild<NextEpisodeCountdown*>();
@@ -71,7 +60,7 @@ void searchOnLine(AppHarness& app, int line) {
 // Plays row and sends its video to half a second before its end.
 void playToTheEnd(AppHarness& app, int row) {
     app.doubleClickRow(row);
-    PlayerControl& control = controlOf(app);
+    PlayerControl& control = app.playerControl();
     QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && control.state().duration > 0, kLoadTimeoutMs);
     control.seek(control.state().duration - 0.5);
 }
@@ -128,14 +117,14 @@ private slots:
         searchOnLine(app, kShortLine);
         const QString prefix = app.prefixBox()->text();
         playToTheEnd(app, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("1 秒后播放第 2 集（Esc 取消）"),
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("1 秒后播放第 2 集（Esc 取消）"),
                                   kLoadTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("正在用备用线路1播放第 2 集"),
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("正在用备用线路1播放第 2 集"),
                                   kLoadTimeoutMs);
         QCOMPARE(app.episodes()->selectedRow(), 1);
         QCOMPARE(app.player()->addressText(), prefix + app.episodes()->cellText(1, 1));
         // Played to its own end, the short video moves on too.
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("正在用备用线路1播放第 3 集"),
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("正在用备用线路1播放第 3 集"),
                                   kLoadTimeoutMs);
     }
 
@@ -158,7 +147,7 @@ private slots:
         useCountdown(app, true, 30);
         searchOnLine(app, kShortLine);
         playToTheEnd(app, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("30 秒后播放第 2 集（Esc 取消）"),
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("30 秒后播放第 2 集（Esc 取消）"),
                                   kLoadTimeoutMs);
         QVERIFY(countdownOf(app).running());
         if (how == QLatin1String("esc")) {
@@ -172,7 +161,7 @@ private slots:
             app.doubleClickRow(5);
         }
         QVERIFY(!countdownOf(app).running());
-        QCOMPARE(statusText(app), status);
+        QCOMPARE(app.statusText(), status);
     }
 
     void lastRowAndSwitchedOff() {
@@ -181,17 +170,17 @@ private slots:
         useCountdown(app, true, 1);
         searchOnLine(app, kShortLine);
         playToTheEnd(app, kRows - 1);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("已是最后一集"), kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("已是最后一集"), kLoadTimeoutMs);
 
         useCountdown(app, false, 1);
-        PlayerControl& control = controlOf(app);
+        PlayerControl& control = app.playerControl();
         bool ended = false;
         connect(&control, &PlayerControl::stateReported, this,
                 [&ended](const velmora::app::VideoState& state) { ended = ended || state.ended; });
         playToTheEnd(app, 0);
         QTRY_VERIFY_WITH_TIMEOUT(ended, kLoadTimeoutMs);
         QVERIFY(!countdownOf(app).running());
-        QCOMPARE(statusText(app), QStringLiteral("正在用备用线路1播放第 1 集"));
+        QCOMPARE(app.statusText(), QStringLiteral("正在用备用线路1播放第 1 集"));
     }
 
     // Down, then 502: the episode goes on to 备用线路1, the user's line stays 主线路3, and the history
@@ -205,9 +194,9 @@ private slots:
         const std::size_t badGatewayBefore = portal_.portal().linePageRequestCount(4);
         const std::size_t shortBefore = portal_.portal().linePageRequestCount(kShortLine);
         app.doubleClickRow(2);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("主线路4打不开，改用备用线路1"),
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("主线路4打不开，改用备用线路1"),
                                   kLoadTimeoutMs);
-        PlayerControl& control = controlOf(app);
+        PlayerControl& control = app.playerControl();
         QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && !control.state().paused, kLoadTimeoutMs);
         QCOMPARE(portal_.portal().linePageRequestCount(4), badGatewayBefore + 1);
         QCOMPARE(portal_.portal().linePageRequestCount(kShortLine), shortBefore + 1);
@@ -239,8 +228,8 @@ private slots:
         app.player()->findChild<PlaybackWatch*>()->setNoVideoLimit(std::chrono::milliseconds(1500));
         searchOnLine(app, line);
         app.doubleClickRow(0);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), status, kLoadTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(controlOf(app).hasVideo(), kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), status, kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(app.playerControl().hasVideo(), kLoadTimeoutMs);
     }
 
     void noLineAnswers() {
@@ -250,7 +239,7 @@ private slots:
         AppHarness app(hosts);
         searchOnLine(app, 2);
         app.doubleClickRow(0);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("七条线路都打不开，没能播放第 1 集"),
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("七条线路都打不开，没能播放第 1 集"),
                                   kLoadTimeoutMs);
     }
 
@@ -262,17 +251,17 @@ private slots:
         useCountdown(app, true, 1);
         searchOnLine(app, 1);
         app.doubleClickRow(0);
-        PlayerControl& control = controlOf(app);
+        PlayerControl& control = app.playerControl();
         QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && !control.state().paused, kLoadTimeoutMs);
         control.pause();
         control.seek(90);
         QTRY_COMPARE_WITH_TIMEOUT(control.state().position, 90.0, kLoadTimeoutMs);
         QTest::keyClick(app.window().focusWidget(), Qt::Key_BracketLeft, Qt::ControlModifier);
-        QCOMPARE(statusText(app), QStringLiteral("已记下：片头到 1:30 结束"));
+        QCOMPARE(app.statusText(), QStringLiteral("已记下：片头到 1:30 结束"));
         control.seek(300);
         QTRY_COMPARE_WITH_TIMEOUT(control.state().position, 300.0, kLoadTimeoutMs);
         QTest::keyClick(app.window().focusWidget(), Qt::Key_BracketRight, Qt::ControlModifier);
-        QCOMPARE(statusText(app), QStringLiteral("已记下：片尾从 5:00 开始"));
+        QCOMPARE(app.statusText(), QStringLiteral("已记下：片尾从 5:00 开始"));
 
         QList<double> seeks;
         connect(&control, &PlayerControl::stateReported, this,
@@ -282,24 +271,24 @@ private slots:
                     }
                 });
         app.doubleClickRow(1);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("已跳过片头"), kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("已跳过片头"), kLoadTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(seeks.size(), 1, kLoadTimeoutMs);
         QVERIFY2(qAbs(seeks.front() - 90) < 0.01, qPrintable(QString::number(seeks.front())));
         control.seek(299);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("1 秒后播放第 3 集（Esc 取消）"),
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("1 秒后播放第 3 集（Esc 取消）"),
                                   kLoadTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->selectedRow(), 2, kLoadTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("已跳过片头"), kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("已跳过片头"), kLoadTimeoutMs);
         // Moved on at the ending mark, episode 2 counts as watched: it would start afresh.
         QTRY_COMPARE_WITH_TIMEOUT(finishedOf(app, kTitle, QStringLiteral("2")), 1, kLoadTimeoutMs);
 
         QTest::keyClick(app.window().focusWidget(), Qt::Key_Backspace, Qt::ControlModifier);
-        QCOMPARE(statusText(app), QStringLiteral("已清除这部片的片头片尾标记"));
+        QCOMPARE(app.statusText(), QStringLiteral("已清除这部片的片头片尾标记"));
         QTRY_VERIFY_WITH_TIMEOUT(marksOf(app, kTitle) == std::make_pair(-1.0, -1.0), kLoadTimeoutMs);
         seeks.clear();
         app.doubleClickRow(4);
         QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && control.state().position > 1, kLoadTimeoutMs);
-        QCOMPARE(statusText(app), QStringLiteral("正在用主线路1播放第 5 集"));
+        QCOMPARE(app.statusText(), QStringLiteral("正在用主线路1播放第 5 集"));
         QVERIFY(seeks.isEmpty());
     }
 

@@ -33,14 +33,6 @@ namespace {
 const QString kTitle = QStringLiteral("机关猫少女");
 constexpr int kRows = 12;
 
-PlayerControl& controlOf(AppHarness& app) {
-    return static_cast<PlayerPage*>(app.player()->page())->playerControl();
-}
-
-QString statusText(AppHarness& app) {
-    return app.window().findChild<StatusLine*>(QStringLiteral("状态栏1"))->text();
-}
-
 // The key as the user presses it: to what holds the focus, in the main window or the fullscreen one.
 void press(AppHarness& app, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* target =
@@ -127,7 +119,7 @@ private slots:
         AppHarness app(portal_.hosts());
         playOnLine(app, line, 0);
         QTRY_VERIFY_WITH_TIMEOUT(playerHasFocus(app), kLoadTimeoutMs);
-        PlayerControl& control = controlOf(app);
+        PlayerControl& control = app.playerControl();
         QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && !control.state().paused, kLoadTimeoutMs);
         QCOMPARE(control.state().topFrame, topFrame);
         // The page's own Space handler, as real players have: it would undo our pause.
@@ -144,7 +136,7 @@ private slots:
                  QVariant(QStringLiteral("ok")));
 
         press(app, Qt::Key_Space);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("已暂停"), kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("已暂停"), kLoadTimeoutMs);
         QVERIFY(control.state().paused);
         QCOMPARE(evaluate(page, QStringLiteral("window.pageKeys")).toInt(), 0);
 
@@ -158,7 +150,7 @@ private slots:
         };
         for (const auto& [key, modifiers, position, text] : seeks) {
             press(app, key, modifiers);
-            QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QString::fromUtf8(text), kLoadTimeoutMs);
+            QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QString::fromUtf8(text), kLoadTimeoutMs);
             QCOMPARE(control.state().position, position);
         }
 
@@ -169,17 +161,17 @@ private slots:
         };
         for (const auto& [key, rate, text] : rates) {
             press(app, key);
-            QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QString::fromUtf8(text), kLoadTimeoutMs);
+            QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QString::fromUtf8(text), kLoadTimeoutMs);
             QCOMPARE(control.state().rate, rate);
         }
 
         press(app, Qt::Key_Down);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("音量 90%"), kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("音量 90%"), kLoadTimeoutMs);
         press(app, Qt::Key_Up);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("音量 100%"), kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("音量 100%"), kLoadTimeoutMs);
 
         press(app, Qt::Key_Space);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("继续播放"), kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("继续播放"), kLoadTimeoutMs);
         QVERIFY(!control.state().paused);
 
         auto& fullscreen = static_cast<PlayerPage*>(page)->fullscreen();
@@ -190,14 +182,14 @@ private slots:
 
         const QString lineName = line == 1 ? QStringLiteral("主线路1") : QStringLiteral("备用线路2");
         press(app, Qt::Key_N);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("正在用%1播放第 2 集").arg(lineName),
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("正在用%1播放第 2 集").arg(lineName),
                                   kLoadTimeoutMs);
         QCOMPARE(app.episodes()->selectedRow(), 1);
         press(app, Qt::Key_P);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("正在用%1播放第 1 集").arg(lineName),
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("正在用%1播放第 1 集").arg(lineName),
                                   kLoadTimeoutMs);
         press(app, Qt::Key_P);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("已是第一集"), kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("已是第一集"), kLoadTimeoutMs);
         QCOMPARE(app.episodes()->selectedRow(), 0);
     }
 
@@ -206,7 +198,7 @@ private slots:
         const TemporaryHome home;
         AppHarness app(portal_.hosts());
         playOnLine(app, 1, 0);
-        PlayerControl& control = controlOf(app);
+        PlayerControl& control = app.playerControl();
         QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && !control.state().paused, kLoadTimeoutMs);
         QWebEnginePage* page = app.player()->page();
         evaluate(page, QStringLiteral("const f = document.createElement('input'); f.id = 'say';"
@@ -233,11 +225,11 @@ private slots:
                                      app.player()->page()->url().path() == QStringLiteral("/index.php"),
                                  kLoadTimeoutMs);
         press(app, Qt::Key_Space);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("播放页面里没有找到视频，按键不起作用"),
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("播放页面里没有找到视频，按键不起作用"),
                                   kLoadTimeoutMs);
         app.window().findChild<StatusLine*>(QStringLiteral("状态栏1"))->setStatus(QStringLiteral("x"));
         press(app, Qt::Key_Right);
-        QCOMPARE(statusText(app), QStringLiteral("x"));
+        QCOMPARE(app.statusText(), QStringLiteral("x"));
     }
 
 private:

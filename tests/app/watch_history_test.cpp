@@ -15,7 +15,6 @@
 #include "app/EpisodeList.h"
 #include "app/LineWindow.h"
 #include "app/RollerMenu.h"
-#include "app/StatusLine.h"
 #include "app/WatchHistory.h"
 #include "app/web/HtmlView.h"
 #include "app/web/PlayerControl.h"
@@ -26,9 +25,7 @@
 using velmora::app::EpisodeList;
 using velmora::app::MainWindow;
 using velmora::app::PlayerControl;
-using velmora::app::PlayerPage;
 using velmora::app::RollerMenu;
-using velmora::app::StatusLine;
 using velmora::app::testing::AppHarness;
 using velmora::app::testing::kLoadTimeoutMs;
 using velmora::app::testing::TestPortal;
@@ -38,14 +35,6 @@ namespace {
 const QString kTitle = QStringLiteral("机关猫少女");
 constexpr int kRows = 12;
 constexpr int kRow = 3;  // label "4"
-
-PlayerControl& controlOf(AppHarness& app) {
-    return static_cast<PlayerPage*>(app.player()->page())->playerControl();
-}
-
-QString statusText(AppHarness& app) {
-    return app.window().findChild<StatusLine*>(QStringLiteral("状态栏1"))->text();
-}
 
 void clickRecentTitle(AppHarness& app, int item) {
     RollerMenu* menu = app.menu();
@@ -95,7 +84,7 @@ private slots:
             app.typeAndSearch(kTitle);
             QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->rowCount(), kRows, kLoadTimeoutMs);
             app.doubleClickRow(kRow);
-            PlayerControl& control = controlOf(app);
+            PlayerControl& control = app.playerControl();
             QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && !control.state().paused, kLoadTimeoutMs);
             QCOMPARE(control.state().duration, 600.0);
             QCOMPARE(control.state().topFrame, topFrame);
@@ -121,7 +110,7 @@ private slots:
         QVERIFY(!app.episodes()->isWatched(kRow - 1));
         QCOMPARE(app.episodes()->cellText(kRow, 0), QStringLiteral("4"));
 
-        PlayerControl& control = controlOf(app);
+        PlayerControl& control = app.playerControl();
         QList<double> seeks;
         connect(&control, &PlayerControl::stateReported, this,
                 [&seeks](const velmora::app::VideoState& state) {
@@ -130,7 +119,8 @@ private slots:
                     }
                 });
         app.doubleClickRow(kRow);
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(app), QStringLiteral("从 2:03 继续播放第 4 集"), kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("从 2:03 继续播放第 4 集"),
+                                  kLoadTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(seeks.size(), 1, kLoadTimeoutMs);
         QVERIFY2(seeks.front() >= 123 && seeks.front() < 124, qPrintable(QString::number(seeks.front())));
         QCOMPARE(control.state().topFrame, topFrame);
@@ -146,7 +136,7 @@ private slots:
             app.typeAndSearch(kTitle);
             QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->rowCount(), kRows, kLoadTimeoutMs);
             app.doubleClickRow(kRow);
-            PlayerControl& control = controlOf(app);
+            PlayerControl& control = app.playerControl();
             QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && control.state().position > 0.5, kLoadTimeoutMs);
             control.pause();
             QTRY_VERIFY_WITH_TIMEOUT(control.state().paused, kLoadTimeoutMs);
@@ -207,18 +197,18 @@ private slots:
         file.close();
 
         AppHarness app(portal_.hosts());
-        QTRY_VERIFY_WITH_TIMEOUT(statusText(app).contains(noticeHas), kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(app.statusText().contains(noticeHas), kLoadTimeoutMs);
         QCOMPARE(app.window().history().available(), available);
-        const QString notice = statusText(app);
+        const QString notice = app.statusText();
         // The program goes on: a search replaces the notice, which does not come back.
         useLine(app, 1);
         app.typeAndSearch(kTitle);
         QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->rowCount(), kRows, kLoadTimeoutMs);
-        QCOMPARE(statusText(app), QStringLiteral("「机关猫少女」：找到 12 集"));
+        QCOMPARE(app.statusText(), QStringLiteral("「机关猫少女」：找到 12 集"));
         app.doubleClickRow(kRow);
-        QTRY_VERIFY_WITH_TIMEOUT(controlOf(app).hasVideo(), kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(app.playerControl().hasVideo(), kLoadTimeoutMs);
         QCOMPARE(app.episodes()->isWatched(kRow), available);
-        QVERIFY(statusText(app) != notice);
+        QVERIFY(app.statusText() != notice);
     }
 
     // Clearing one title or all of them empties the group without waiting in the window.
@@ -229,7 +219,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->rowCount(), kRows, kLoadTimeoutMs);
         app.doubleClickRow(kRow);
         QTRY_COMPARE_WITH_TIMEOUT(app.menu()->itemCount(MainWindow::kRecentGroup), 1, kLoadTimeoutMs);
-        PlayerControl& control = controlOf(app);
+        PlayerControl& control = app.playerControl();
         control.pause();
         QTRY_VERIFY_WITH_TIMEOUT(control.state().paused, kLoadTimeoutMs);
 
