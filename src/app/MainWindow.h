@@ -163,7 +163,6 @@ private:
     // The episode playing and how far its lines have been tried: the double-click's line first, then
     // each further line once, while the chosen line (编辑框2) stays the user's.
     struct Attempt {
-        unsigned play = 0;  // playCount_ when it began
         int row = -1;
         QString label;
         QString address;

@@ -48,7 +48,6 @@ void MainWindow::playRow(int row) {
     const bool resumable = history_->available();
     const int line = std::max(0, currentLine());
     attempt_ = Attempt{};
-    attempt_.play = play;
     attempt_.row = row;
     attempt_.label = label;
     attempt_.address = address;
