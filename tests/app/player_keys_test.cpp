@@ -170,13 +170,13 @@ private slots:
         press(app, Qt::Key_Up);
         QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("音量 100%"), kLoadTimeoutMs);
 
-        press(app, Qt::Key_Space);
-        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("继续播放"), kLoadTimeoutMs);
-        QVERIFY(!control.state().paused);
-
+        // The keys reach the video while it fills the screen too.
         auto& fullscreen = static_cast<PlayerPage*>(page)->fullscreen();
         press(app, Qt::Key_F);
         QTRY_VERIFY_WITH_TIMEOUT(fullscreen.isFullscreen(), kLoadTimeoutMs);
+        press(app, Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("继续播放"), kLoadTimeoutMs);
+        QVERIFY(!control.state().paused);
         press(app, Qt::Key_F);
         QTRY_VERIFY_WITH_TIMEOUT(!fullscreen.isFullscreen(), kLoadTimeoutMs);
 
