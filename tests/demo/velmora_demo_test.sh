@@ -69,9 +69,10 @@ gone() { ! kill -0 "$1" 2>/dev/null; }
 # Starts the demo and waits until its program runs; sets demo_pid, portal, program.
 start_demo() {
   rm -f "$NOTES"/*
-  # Started as a user's shell starts it, with SIGINT at its default: a script run in another's
-  # background (a CI job, say) inherits SIGINT ignored, and bash cannot undo that for its children.
-  VELMORA_PORTAL_PORT=28380 perl -e '$SIG{INT} = "DEFAULT"; exec @ARGV or die "exec: $!"' \
+  # Started as a user's shell starts it, with SIGINT and SIGHUP at their defaults: a script run in
+  # another's background (a CI job, say) inherits SIGINT ignored, one run under nohup SIGHUP ignored,
+  # and bash can neither trap nor undo a signal ignored when it started.
+  VELMORA_PORTAL_PORT=28380 perl -e '$SIG{INT} = $SIG{HUP} = "DEFAULT"; exec @ARGV or die "exec: $!"' \
     "$bindir/velmora-demo" >"$work/demo.log" 2>&1 &
   demo_pid=$!
   within_10s '[ -f "$NOTES/program.pid" ]' || fail "the demo did not start its program: $(cat "$work/demo.log")"
