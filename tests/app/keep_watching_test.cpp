@@ -1,8 +1,8 @@
 // Keeping on watching, on the real window against the sample portal's lines: at an episode's end the
 // next row plays after a countdown (and each way of cancelling it holds it back), the last row says so,
-// the switch in the settings turns it off; a line that is down, answers 502, shows no video or fails TLS
-// hands the episode to the next line without changing the user's line; a title's opening and ending
-// marks are kept and used by its later episodes.
+// the switch in the settings turns it off; a line that is down, answers 502 or 404, shows no video or
+// fails TLS hands the episode to the next line without changing the user's line; a title's opening and
+// ending marks are kept and used by its later episodes.
 
 #include <QLineEdit>
 #include <QTest>
@@ -207,25 +207,31 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(lastRecordedLine(app), kShortLine, kLoadTimeoutMs);
     }
 
-    void aPageWithoutVideoAndATlsFailureHandItOn_data() {
+    void aFailingPageHandsItOn_data() {
         QTest::addColumn<int>("line");
+        QTest::addColumn<int>("noVideoLimitMs");
         QTest::addColumn<QString>("status");
         // The portal's own /index.php is its search page: loads, shows no player.
-        QTest::newRow("no video") << 1 << QStringLiteral("主线路1打不开，改用主线路2");
+        QTest::newRow("no video") << 1 << 1500 << QStringLiteral("主线路1打不开，改用主线路2");
+        // The portal has no /Common/: a 404 page with a body. With the no-video limit out of reach, only
+        // the status moves it on: to line 0, whose certificate is not trusted here, then to line 1.
+        QTest::newRow("HTTP 404") << velmora::portal::kFramedLine << 600000
+                                  << QStringLiteral("主线路打不开，改用主线路1");
         // Line 0's certificate is not one the engine trusts here.
-        QTest::newRow("TLS") << 0 << QStringLiteral("主线路打不开，改用主线路1");
+        QTest::newRow("TLS") << 0 << 600000 << QStringLiteral("主线路打不开，改用主线路1");
     }
 
-    void aPageWithoutVideoAndATlsFailureHandItOn() {
+    void aFailingPageHandsItOn() {
         QFETCH(int, line);
+        QFETCH(int, noVideoLimitMs);
         QFETCH(QString, status);
         velmora::scrape::HostConfig hosts = portal_.hosts();
-        if (line == 1) {
-            hosts.lineHosts.at(1) = portal_.portal().host();
+        if (line != 0) {
+            hosts.lineHosts.at(static_cast<std::size_t>(line)) = portal_.portal().host();
         }
         const TemporaryHome home;
         AppHarness app(hosts);
-        app.player()->findChild<PlaybackWatch*>()->setNoVideoLimit(std::chrono::milliseconds(1500));
+        app.player()->findChild<PlaybackWatch*>()->setNoVideoLimit(std::chrono::milliseconds(noVideoLimitMs));
         searchOnLine(app, line);
         app.doubleClickRow(0);
         QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), status, kLoadTimeoutMs);

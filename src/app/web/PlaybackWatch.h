@@ -6,14 +6,10 @@
 // at a time: watch() starts one, and what comes from an earlier page is not taken for it.
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
-
-class QWebEngineLoadingInfo;
-class QWebEnginePage;
 
 namespace velmora::app {
 
@@ -42,11 +38,8 @@ signals:
     void failed(const QString& reason);
 
 private:
-    void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void fail(const QString& reason);
 
-    HtmlView* view_;
-    QPointer<QWebEnginePage> page_;
     QTimer noVideo_;
     QUrl address_;
     bool watching_ = false;
