@@ -166,9 +166,8 @@ private:
         int row = -1;
         QString label;
         QString address;
-        std::string title;  // GBK, as searched
+        PlayingEpisode episode;  // GBK, as searched and listed; its line is the one tried now
         int firstLine = 0;
-        int line = 0;
         std::uint64_t search = 0;  // the search whose rows it came from
         // Where the video is sent once it can play (a saved position or the end of the opening): -1 for
         // nowhere, and whether that is still being read from the library.

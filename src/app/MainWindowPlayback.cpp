@@ -1,5 +1,4 @@
 #include <QLineEdit>
-#include <QUrl>
 
 #include "app/EpisodeList.h"
 #include "app/MainWindow.h"
@@ -51,20 +50,18 @@ void MainWindow::playRow(int row) {
     attempt_.row = row;
     attempt_.label = label;
     attempt_.address = address;
-    attempt_.title = searchedTitleGbk_;
+    attempt_.episode = PlayingEpisode{.title = searchedTitleGbk_,
+                                      .episode = qStringToGbk(label),
+                                      .address = qStringToGbk(address),
+                                      .line = line};
     attempt_.firstLine = line;
-    attempt_.line = line;
     attempt_.search = session_.currentSearch();
     attempt_.startPending = resumable;
     keyWaits_ = KeyWaits::Nothing;
-    PlayingEpisode episode{.title = searchedTitleGbk_,
-                           .episode = qStringToGbk(label),
-                           .address = qStringToGbk(address),
-                           .line = line};
-    recorder_.begin(episode, resumable);
+    recorder_.begin(attempt_.episode, resumable);
     playingLabel_ = label;
     player_->setAddress(prefixBox_->text() + address);
-    watch_->watch(QUrl(prefixBox_->text() + address));
+    watch_->watch();
     statusLine_->setStatus(status::playing(label, currentLineName()));
     if (history_->available() && history_->recording()) {
         episodes_->setWatched(row, true);
@@ -78,7 +75,7 @@ void MainWindow::playRow(int row) {
         library::TitleMarks marks;
     };
     history_->read<Start>(
-        [title = episode.title, label = episode.episode](library::Library& library) {
+        [title = attempt_.episode.title, label = attempt_.episode.episode](library::Library& library) {
             return Start{library.episode(title, label), library.marks(title)};
         },
         [this, play](const Start& start) {
@@ -107,7 +104,7 @@ void MainWindow::applyStart(double seconds, bool skipsOpening) {
 }
 
 void MainWindow::onAttemptFailed() {
-    const int failed = attempt_.line;
+    const int failed = attempt_.episode.line;
     const int next = (failed + 1) % PlaybackLineTable::kLineCount;
     // Once the user searched on, the status line tells about the search; the episode still goes on.
     const bool tell = attempt_.search == session_.currentSearch();
@@ -117,7 +114,6 @@ void MainWindow::onAttemptFailed() {
         }
         return;
     }
-    attempt_.line = next;
     if (tell) {
         statusLine_->setStatus(
             status::lineFailed(PlaybackLineTable::itemText(failed), PlaybackLineTable::itemText(next)));
@@ -125,14 +121,10 @@ void MainWindow::onAttemptFailed() {
     PlayerControl& control = playerControl();
     control.startNewVideo();
     // The history records the line that plays.
-    recorder_.begin(PlayingEpisode{.title = attempt_.title,
-                                   .episode = qStringToGbk(attempt_.label),
-                                   .address = qStringToGbk(attempt_.address),
-                                   .line = next},
-                    attempt_.startPending || attempt_.startAt >= 0);
-    const QString address = lines_.prefix(next) + attempt_.address;
-    player_->setAddress(address);
-    watch_->watch(QUrl(address));
+    attempt_.episode.line = next;
+    recorder_.begin(attempt_.episode, attempt_.startPending || attempt_.startAt >= 0);
+    player_->setAddress(lines_.prefix(next) + attempt_.address);
+    watch_->watch();
     if (attempt_.startAt >= 0) {
         control.seekWhenReady(attempt_.startAt);
     }
@@ -276,7 +268,7 @@ void MainWindow::markPosition(PlayerKey key) {
         return;
     }
     if (key == PlayerKey::ClearMarks) {
-        history_->clearMarks(attempt_.title);
+        history_->clearMarks(attempt_.episode.title);
         statusLine_->setStatus(status::marksCleared());
         return;
     }
@@ -288,10 +280,10 @@ void MainWindow::markPosition(PlayerKey key) {
     // For the title's later episodes; the one playing goes on as it started.
     const double position = control.state().position;
     if (key == PlayerKey::MarkOpeningEnd) {
-        history_->setOpeningEnd(attempt_.title, position);
+        history_->setOpeningEnd(attempt_.episode.title, position);
         statusLine_->setStatus(status::openingMarked(position));
     } else {
-        history_->setEndingStart(attempt_.title, position);
+        history_->setEndingStart(attempt_.episode.title, position);
         statusLine_->setStatus(status::endingMarked(position));
     }
 }

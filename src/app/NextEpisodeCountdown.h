@@ -19,7 +19,6 @@ public:
     // True when a countdown was running.
     bool cancel();
     bool running() const { return row_ >= 0; }
-    int row() const { return row_; }
 
 signals:
     // Seconds left, from the start's value down to 1.

@@ -5,7 +5,8 @@
 
 namespace velmora::app {
 
-PlaybackWatch::PlaybackWatch(HtmlView* view, std::chrono::milliseconds noVideoLimit) : QObject(view) {
+PlaybackWatch::PlaybackWatch(HtmlView* view, std::chrono::milliseconds noVideoLimit)
+    : QObject(view), view_(view) {
     noVideo_.setSingleShot(true);
     // A coarse timer may fire up to 5 % early: 14.25 s for the 15 s limit.
     noVideo_.setTimerType(Qt::PreciseTimer);
@@ -16,8 +17,7 @@ PlaybackWatch::PlaybackWatch(HtmlView* view, std::chrono::milliseconds noVideoLi
     connect(view, &HtmlView::loadFailed, this, [this] { fail(QStringLiteral("the page did not load")); });
 }
 
-void PlaybackWatch::watch(const QUrl& address) {
-    address_ = address;
+void PlaybackWatch::watch() {
     watching_ = true;
     noVideo_.start();
 }
@@ -36,7 +36,7 @@ void PlaybackWatch::fail(const QString& reason) {
         return;
     }
     qCInfo(logCategory(base::LogArea::Player)).noquote()
-        << "line failed:" << address_.toDisplayString() << "-" << reason;
+        << "line failed:" << view_->addressText() << "-" << reason;
     stop();
     emit failed(reason);
 }

@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <QUrl>
 #include <chrono>
 
 namespace velmora::app {
@@ -26,12 +25,11 @@ public:
     // How long a page may take to show a video that can play; from the next attempt on.
     void setNoVideoLimit(std::chrono::milliseconds limit) { noVideo_.setInterval(limit); }
 
-    // Call right after the view's address was set to address.
-    void watch(const QUrl& address);
+    // Call right after the view's address was set.
+    void watch();
     // The attempt's video can play: only a load failure of the page still counts.
     void videoPlayable();
     void stop();
-    bool watching() const { return watching_; }
 
 signals:
     // Once per attempt; reason is for the log.
@@ -40,8 +38,8 @@ signals:
 private:
     void fail(const QString& reason);
 
+    HtmlView* view_;
     QTimer noVideo_;
-    QUrl address_;
     bool watching_ = false;
 };
 
