@@ -1,0 +1,66 @@
+#pragma once
+
+// How the rule runner reaches a portal: one request, no redirect followed (the runner checks each hop
+// itself). The network fetcher goes through webRequest with the program's limits; the recording one
+// keeps every exchange in a folder that the replaying one answers from with no network at all.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "text/Text.h"
+
+namespace velmora::rules {
+
+struct Exchange {
+    // The request.
+    std::string method = "GET";
+    std::string url{};
+    std::string requestBody{};
+    std::string requestHeaders{};  // extra lines, CR LF between them
+    // The answer: status 0 and failure set when there was none.
+    int status = 0;
+    std::string responseHeaders{};  // the raw block, status line first
+    std::string body{};
+    std::string failure{};
+};
+
+class Fetcher {
+public:
+    virtual ~Fetcher() = default;
+    virtual void fetch(Exchange& exchange) = 0;
+};
+
+// webRequest: the program's default headers, 32 MiB and 60 s at most, no redirect followed.
+std::unique_ptr<Fetcher> networkFetcher();
+
+// Passes each exchange to inner and saves it in folder: NNN.headers and NNN.body per answer and
+// index.json listing them. The folder is made if missing.
+class RecordingFetcher : public Fetcher {
+public:
+    RecordingFetcher(Fetcher& inner, std::filesystem::path folder);
+    void fetch(Exchange& exchange) override;
+    // Writes index.json; false with why set when the folder cannot be written.
+    bool save(std::string& why);
+
+private:
+    Fetcher& inner_;
+    std::filesystem::path folder_{};
+    std::vector<Exchange> exchanges_{};
+};
+
+// Answers from a recorded folder: the first unused exchange with the same method, address and body.
+// An exchange not recorded fails with "not in the recorded fixtures".
+class ReplayFetcher : public Fetcher {
+public:
+    // Nullptr with why set when the folder holds no readable recording.
+    static std::unique_ptr<ReplayFetcher> open(const std::filesystem::path& folder, std::string& why);
+    void fetch(Exchange& exchange) override;
+
+private:
+    std::vector<Exchange> exchanges_{};
+    std::vector<bool> used_{};
+};
+
+}  // namespace velmora::rules
