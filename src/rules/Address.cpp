@@ -38,13 +38,29 @@ std::pair<std::string, std::string> splitHost(const std::string& hostPort) {
     return {lower(hostPort.substr(0, colon)), hostPort.substr(colon + 1)};
 }
 
+// Spaces, control bytes and bytes beyond ASCII as %XX, as a browser sends them.
+std::string escapedBytes(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F) {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::string> resolveAddress(const std::string& base, const std::string& ref) {
     UrlHandle url(curl_url(), &curl_url_cleanup);
     if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_URL, ref.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE) !=
-            CURLUE_OK) {
+        curl_url_set(url.get(), CURLUPART_URL, escapedBytes(ref).c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
         return std::nullopt;
     }
     return part(url.get(), CURLUPART_URL);

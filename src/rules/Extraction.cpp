@@ -77,6 +77,10 @@ std::optional<Text> firstOf(const Found& found) {
 
 }  // namespace
 
+void PrintTo(const EpisodeRow& row, std::ostream* out) {
+    *out << row.label << " -> " << row.address;
+}
+
 EpisodeResult readEpisodes(const Rule& rule, const Text& page, const std::string& pageAddress) {
     EpisodeResult result;
     const bool gbk = isGbk(rule);

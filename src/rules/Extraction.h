@@ -5,6 +5,7 @@
 // the fuzz targets and the benchmarks call these directly; the runner fetches and then calls them.
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct EpisodeRow {
     Text address{};
     bool operator==(const EpisodeRow&) const = default;
 };
+
+// For test messages: "label -> address".
+void PrintTo(const EpisodeRow& row, std::ostream* out);
 
 struct EpisodeResult {
     std::vector<EpisodeRow> rows{};

@@ -49,7 +49,7 @@ struct ExtractorOptions {
     bool last = false;
     bool all = false;  // between only
     bool trim = false;
-    std::string group;  // regex only: the named group
+    std::string group{};  // regex only: the named group
 };
 
 struct CompiledExtractor;

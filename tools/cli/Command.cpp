@@ -4,7 +4,7 @@ namespace velmora::cli {
 
 std::vector<Command> allCommands() {
     return {fetchCommand(),   scrapeCommand(), menuCommand(),   searchCommand(), encodeCommand(),
-            betweenCommand(), allCommand(),    decodeCommand(), configCommand(), historyCommand()};
+            betweenCommand(), allCommand(),    decodeCommand(), configCommand(), historyCommand(), ruleCommand()};
 }
 
 }  // namespace velmora::cli
