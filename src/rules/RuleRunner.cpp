@@ -159,12 +159,13 @@ std::string expandUrl(const Rule& rule, const UrlTemplate& url) {
 
 RuleRunner::RuleRunner(const Rule& rule, Fetcher& fetcher) : rule_(rule), fetcher_(fetcher) {}
 
+// The interval counts from the end of the previous exchange, so that the portal, whatever each
+// request's latency, never sees two requests closer than it.
 void RuleRunner::pace() {
     const auto interval = std::chrono::milliseconds(rule_.portal.minIntervalMs);
     if (lastRequest_ && interval.count() > 0) {
         std::this_thread::sleep_until(*lastRequest_ + interval);
     }
-    lastRequest_ = std::chrono::steady_clock::now();
 }
 
 std::string RuleRunner::headerLines(bool post) const {
@@ -196,6 +197,7 @@ std::optional<RuleRunner::Page> RuleRunner::get(std::string url, std::optional<E
                           .requestHeaders = headerLines(post)};
         const auto started = std::chrono::steady_clock::now();
         fetcher_.fetch(exchange);
+        lastRequest_ = std::chrono::steady_clock::now();
         trace.milliseconds =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         trace.status = exchange.status;
