@@ -8,6 +8,7 @@
 #include "http/PageLimits.h"
 #include "http/RequestError.h"
 #include "http/WebRequest.h"
+#include "text/CodePage.h"
 
 namespace velmora::rules {
 
@@ -56,7 +57,7 @@ public:
         exchange.body.assign(bytes.begin(), bytes.end());
         exchange.status = statusOf(exchange.responseHeaders);
         if (error != http::RequestError::none) {
-            exchange.failure = message;
+            exchange.failure = text::gbkToUtf8(message);  // the numbered texts are GBK
         }
     }
 };

@@ -23,7 +23,7 @@ struct Exchange {
     int status = 0;
     std::string responseHeaders{};  // the raw block, status line first
     std::string body{};
-    std::string failure{};
+    std::string failure{};  // UTF-8
 };
 
 class Fetcher {
