@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <string_view>
 
 namespace velmora::rules {
 
@@ -57,13 +58,124 @@ std::string escapedBytes(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+struct UriParts {
+    std::optional<std::string> scheme;
+    std::optional<std::string> authority;
+    std::string path;
+    std::optional<std::string> query;
+    std::optional<std::string> fragment;
+};
+
+// RFC 3986 appendix B, without the regular expression.
+UriParts splitUri(std::string_view uri) {
+    UriParts parts;
+    const std::size_t colon = uri.find(':');
+    if (colon != std::string_view::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(uri[0])) != 0 &&
+        std::all_of(uri.begin(), uri.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.';
+        })) {
+        parts.scheme = std::string(uri.substr(0, colon));
+        uri.remove_prefix(colon + 1);
+    }
+    if (const std::size_t hash = uri.find('#'); hash != std::string_view::npos) {
+        parts.fragment = std::string(uri.substr(hash + 1));
+        uri = uri.substr(0, hash);
+    }
+    if (const std::size_t question = uri.find('?'); question != std::string_view::npos) {
+        parts.query = std::string(uri.substr(question + 1));
+        uri = uri.substr(0, question);
+    }
+    if (uri.starts_with("//")) {
+        const std::size_t slash = uri.find('/', 2);
+        parts.authority = std::string(uri.substr(2, slash == std::string_view::npos ? std::string_view::npos : slash - 2));
+        uri = slash == std::string_view::npos ? std::string_view() : uri.substr(slash);
+    }
+    parts.path = std::string(uri);
+    return parts;
+}
+
+// RFC 3986 5.2.4.
+std::string withoutDotSegments(std::string_view path) {
+    std::string out;
+    while (!path.empty()) {
+        if (path.starts_with("../")) {
+            path.remove_prefix(3);
+        } else if (path.starts_with("./")) {
+            path.remove_prefix(2);
+        } else if (path.starts_with("/./")) {
+            path.remove_prefix(2);
+        } else if (path == "/.") {
+            path = "/";
+        } else if (path.starts_with("/../") || path == "/..") {
+            path = path.size() == 3 ? std::string_view("/") : path.substr(3);
+            const std::size_t last = out.rfind('/');
+            out.erase(last == std::string::npos ? 0 : last);
+        } else if (path == "." || path == "..") {
+            path = {};
+        } else {
+            const std::size_t next = path.find('/', 1);
+            const std::size_t length = next == std::string_view::npos ? path.size() : next;
+            out.append(path.substr(0, length));
+            path.remove_prefix(length);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Resolved by hand (RFC 3986 5.2): a results page resolves thousands of links, and curl's URL parser
+// costs several microseconds for each.
 std::optional<std::string> resolveAddress(const std::string& base, const std::string& ref) {
-    UrlHandle url(curl_url(), &curl_url_cleanup);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_URL, escapedBytes(ref).c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    const UriParts b = splitUri(base);
+    if (!b.scheme) {
         return std::nullopt;
     }
-    return part(url.get(), CURLUPART_URL);
+    const UriParts r = splitUri(escapedBytes(ref));
+    UriParts t;
+    if (r.scheme) {
+        t = r;
+        t.path = withoutDotSegments(r.path);
+    } else {
+        t.scheme = b.scheme;
+        if (r.authority) {
+            t.authority = r.authority;
+            t.path = withoutDotSegments(r.path);
+            t.query = r.query;
+        } else {
+            t.authority = b.authority;
+            if (r.path.empty()) {
+                t.path = b.path;
+                t.query = r.query ? r.query : b.query;
+            } else {
+                if (r.path.front() == '/') {
+                    t.path = withoutDotSegments(r.path);
+                } else if (b.authority && b.path.empty()) {
+                    t.path = withoutDotSegments("/" + r.path);
+                } else {
+                    const std::size_t slash = b.path.rfind('/');
+                    t.path = withoutDotSegments((slash == std::string::npos ? std::string() : b.path.substr(0, slash + 1)) +
+                                                r.path);
+                }
+                t.query = r.query;
+            }
+        }
+    }
+    t.fragment = r.fragment;
+    std::string out = *t.scheme + ":";
+    if (t.authority) {
+        out += "//" + *t.authority;
+    }
+    out += t.path;
+    if (t.query) {
+        out += "?" + *t.query;
+    }
+    if (t.fragment) {
+        out += "#" + *t.fragment;
+    }
+    return out;
 }
 
 std::string refusalFor(const std::string& address, const std::map<std::string, std::string>& hosts) {

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 
 #include "rules/Address.h"
 
@@ -16,8 +17,12 @@ bool isGbk(const Rule& rule) {
 // Collects each field's runs for the trace, in the order the fields first ran.
 class Tracer {
 public:
-    Found run(const std::string& field, const Extractor& extractor, const Scope& scope) {
+    explicit Tracer(Tracing tracing) : on_(tracing == Tracing::On) {}
+    Found run(const char* field, const Extractor& extractor, const Scope& scope) {
         Found found = extractor.apply(scope);
+        if (!on_) {
+            return found;
+        }
         auto at = index_.find(field);
         if (at == index_.end()) {
             at = index_.emplace(field, fields_.size()).first;
@@ -40,6 +45,7 @@ public:
     std::vector<FieldTrace> take() { return std::move(fields_); }
 
 private:
+    bool on_;
     std::map<std::string, std::size_t> index_;
     std::vector<FieldTrace> fields_;
 };
@@ -81,13 +87,13 @@ void PrintTo(const EpisodeRow& row, std::ostream* out) {
     *out << row.label << " -> " << row.address;
 }
 
-EpisodeResult readEpisodes(const Rule& rule, const Text& page, const std::string& pageAddress) {
+EpisodeResult readEpisodes(const Rule& rule, const Text& page, const std::string& pageAddress, Tracing tracing) {
     EpisodeResult result;
     const bool gbk = isGbk(rule);
-    const Scope pageScope = Scope::ofText(page, gbk);
+    const Scope pageScope = Scope::viewOf(page, gbk);
     for (std::size_t index = 0; index < rule.layouts.size(); ++index) {
         const Layout& layout = rule.layouts[index];
-        Tracer tracer;
+        Tracer tracer(tracing);
         LayoutTrace trace{.name = layout.name};
         std::vector<EpisodeRow> rows;
         std::size_t found = 0;
@@ -97,15 +103,17 @@ EpisodeResult readEpisodes(const Rule& rule, const Text& page, const std::string
             Found section = tracer.run("section", *layout.section, pageScope);
             haveScope = !section.values.empty();
             if (haveScope) {
-                scope = section.values.front();
+                scope = std::move(section.values.front());
             }
         }
-        std::vector<Scope> groups;
+        std::vector<Scope> groupStore;
+        std::span<const Scope> groups;
         if (haveScope) {
             if (layout.groups) {
-                groups = tracer.run("groups", *layout.groups, scope).values;
+                groupStore = tracer.run("groups", *layout.groups, scope).values;
+                groups = groupStore;
             } else {
-                groups.push_back(scope);
+                groups = std::span<const Scope>(&scope, 1);
             }
         }
         const auto addRow = [&](const Text& label, const Text& group, const Text& address) {
@@ -141,9 +149,9 @@ EpisodeResult readEpisodes(const Rule& rule, const Text& page, const std::string
             }
             TextArray labels;
             if (layout.label) {
-                labels = textsOf(tracer.run("label", *layout.label, group).values);
+                labels = textsOf(std::move(tracer.run("label", *layout.label, group).values));
             }
-            const TextArray addresses = textsOf(tracer.run("address", layout.address, group).values);
+            const TextArray addresses = textsOf(std::move(tracer.run("address", layout.address, group).values));
             const std::size_t count = layout.label ? labels.size() : addresses.size();
             found += count;
             for (std::size_t i = 0; i < count && i < addresses.size(); ++i) {
@@ -163,11 +171,11 @@ EpisodeResult readEpisodes(const Rule& rule, const Text& page, const std::string
     return result;
 }
 
-ResultsResult readResults(const Rule& rule, const Text& page, const std::string& pageAddress) {
+ResultsResult readResults(const Rule& rule, const Text& page, const std::string& pageAddress, Tracing tracing) {
     ResultsResult result;
     const bool gbk = isGbk(rule);
-    Tracer tracer;
-    const Scope pageScope = Scope::ofText(page, gbk);
+    Tracer tracer(tracing);
+    const Scope pageScope = Scope::viewOf(page, gbk);
     const ResultsStep& step = rule.results;
     const auto resolved = [&](const Text& value) {
         return value.empty() ? std::string() : resolveAddress(pageAddress, value).value_or(std::string());
@@ -207,12 +215,14 @@ ResultsResult readResults(const Rule& rule, const Text& page, const std::string&
     return result;
 }
 
-MenuResult readMenuList(const Rule& rule, const MenuList& list, const Text& page) {
-    Tracer tracer;
+MenuResult readMenuList(const Rule& rule, const MenuList& list, const Text& page, Tracing tracing) {
+    Tracer tracer(tracing);
     MenuResult result;
-    result.titles = textsOf(tracer.run("titles", list.titles, Scope::ofText(page, isGbk(rule))).values);
+    result.titles = textsOf(std::move(tracer.run("titles", list.titles, Scope::viewOf(page, isGbk(rule))).values));
     auto fields = tracer.take();
-    result.field = std::move(fields.front());
+    if (!fields.empty()) {
+        result.field = std::move(fields.front());
+    }
     return result;
 }
 

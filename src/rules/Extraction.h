@@ -49,8 +49,13 @@ struct EpisodeResult {
     std::vector<LayoutTrace> layouts{};  // the layouts tried, in order
 };
 
+// Whether the fields' findings are kept (the tester's trace) or only the results made.
+enum class Tracing { Off, On };
+
 // page in the rule's encoding; pageAddress resolves relative addresses of layouts with resolve = true.
-EpisodeResult readEpisodes(const Rule& rule, const Text& page, const std::string& pageAddress);
+// Without tracing the layouts' fields stay empty (their names and outcomes are still there).
+EpisodeResult readEpisodes(const Rule& rule, const Text& page, const std::string& pageAddress,
+                           Tracing tracing = Tracing::Off);
 
 struct Candidate {
     Text title{};
@@ -63,13 +68,14 @@ struct ResultsResult {
     std::vector<FieldTrace> fields{};
 };
 
-ResultsResult readResults(const Rule& rule, const Text& page, const std::string& pageAddress);
+ResultsResult readResults(const Rule& rule, const Text& page, const std::string& pageAddress,
+                          Tracing tracing = Tracing::Off);
 
 struct MenuResult {
     TextArray titles{};
     FieldTrace field;
 };
 
-MenuResult readMenuList(const Rule& rule, const MenuList& list, const Text& page);
+MenuResult readMenuList(const Rule& rule, const MenuList& list, const Text& page, Tracing tracing = Tracing::Off);
 
 }  // namespace velmora::rules

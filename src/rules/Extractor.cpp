@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "text/CodePage.h"
+#include "text/CaseFoldedFind.h"
 #include "text/TextBetween.h"
 
 namespace velmora::rules {
@@ -56,25 +57,38 @@ private:
     std::string message_;
 };
 
-struct DocDeleter {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+}  // namespace
+
+// A parsed page and the one XPath context its queries share: making a context registers every XPath
+// function anew, which would cost more than a small query itself.
+struct HtmlDocument {
+    xmlDoc* doc = nullptr;
+    xmlXPathContext* xpath = nullptr;
+    HtmlDocument(xmlDoc* parsed) : doc(parsed), xpath(xmlXPathNewContext(parsed)) {}
+    ~HtmlDocument() {
+        if (xpath != nullptr) {
+            xmlXPathFreeContext(xpath);
+        }
+        xmlFreeDoc(doc);
+    }
+    HtmlDocument(const HtmlDocument&) = delete;
+    HtmlDocument& operator=(const HtmlDocument&) = delete;
 };
+
+namespace {
 
 }  // namespace
 
-// A scope's text and what it was cut from. An HTML parse or JSON parse of a text scope is made once and
-// kept, since a layout's fields usually all read the same section.
+// What a scope holds beyond its text: the node or JSON value it is, or the parses made of its text.
 struct ScopeData {
-    Text text;
-    bool gbk = false;
     // A node scope: the node and the document that owns it.
-    std::shared_ptr<xmlDoc> document;
+    std::shared_ptr<HtmlDocument> document;
     xmlNode* node = nullptr;
     // A JSON scope: the value and the document that owns it.
     std::shared_ptr<const Json> jsonRoot;
     const Json* json = nullptr;
-    // Lazily made parses of text.
-    std::shared_ptr<xmlDoc> parsedHtml;
+    // Parses of the text, made on first use.
+    std::shared_ptr<HtmlDocument> parsedHtml;
     bool htmlTried = false;
     std::shared_ptr<const Json> parsedJson;
     bool jsonTried = false;
@@ -82,15 +96,39 @@ struct ScopeData {
 };
 
 Scope Scope::ofText(Text text, bool gbk) {
-    auto data = std::make_shared<ScopeData>();
-    data->text = std::move(text);
-    data->gbk = gbk;
-    return Scope(std::move(data));
+    return Scope(std::move(text), gbk, nullptr);
+}
+
+namespace {
+Text nodeText(xmlNode* node, bool gbk);
+}  // namespace
+
+Scope Scope::ofNode(std::shared_ptr<ScopeData> data, bool gbk) {
+    Scope scope(Text(), gbk, std::move(data));
+    scope.textPending_ = true;
+    return scope;
 }
 
 const Text& Scope::text() const {
-    static const Text kEmpty;
-    return data_ ? data_->text : kEmpty;
+    if (textPending_) {
+        textPending_ = false;
+        text_ = nodeText(data_->node, gbk_);
+    }
+    return view_ != nullptr ? *view_ : text_;
+}
+
+Scope Scope::viewOf(const Text& text, bool gbk) {
+    Scope scope;
+    scope.view_ = &text;
+    scope.gbk_ = gbk;
+    return scope;
+}
+
+ScopeData& Scope::data() const {
+    if (!data_) {
+        data_ = std::make_shared<ScopeData>();
+    }
+    return *data_;
 }
 
 TextArray textsOf(const std::vector<Scope>& values) {
@@ -98,6 +136,15 @@ TextArray textsOf(const std::vector<Scope>& values) {
     texts.reserve(values.size());
     for (const auto& value : values) {
         texts.push_back(value.text());
+    }
+    return texts;
+}
+
+TextArray textsOf(std::vector<Scope>&& values) {
+    TextArray texts;
+    texts.reserve(values.size());
+    for (auto& value : values) {
+        texts.push_back(std::move(value).takeText());
     }
     return texts;
 }
@@ -141,10 +188,11 @@ bool jsonNestsWithin(const Text& text, int limit) {
     return true;
 }
 
-const std::shared_ptr<xmlDoc>& htmlOf(ScopeData& data) {
+const std::shared_ptr<HtmlDocument>& htmlOf(const Scope& scope) {
+    ScopeData& data = scope.data();
     if (!data.htmlTried) {
         data.htmlTried = true;
-        const std::string utf8 = fromRuleEncoding(data.text, data.gbk);
+        const std::string utf8 = fromRuleEncoding(scope.text(), scope.gbk());
         if (utf8.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
             const XmlErrorCapture quiet;
             // No network, no entity loading, recovery from broken markup; the parser's default depth
@@ -154,20 +202,27 @@ const std::shared_ptr<xmlDoc>& htmlOf(ScopeData& data) {
                                          HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                                              HTML_PARSE_NONET | HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC);
             if (doc != nullptr) {
-                data.parsedHtml = std::shared_ptr<xmlDoc>(doc, DocDeleter());
+                auto parsed = std::make_shared<HtmlDocument>(doc);
+                if (parsed->xpath != nullptr) {
+                    parsed->xpath->opLimit = kXPathOpLimit;
+                    // Reuses the result objects of earlier queries instead of allocating each anew.
+                    xmlXPathContextSetCache(parsed->xpath, 1, -1, 0);
+                    data.parsedHtml = std::move(parsed);
+                }
             }
         }
     }
     return data.parsedHtml;
 }
 
-const Json* jsonOf(ScopeData& data) {
+const Json* jsonOf(const Scope& scope) {
+    ScopeData& data = scope.data();
     if (data.json != nullptr) {
         return data.json;
     }
     if (!data.jsonTried) {
         data.jsonTried = true;
-        const std::string utf8 = fromRuleEncoding(data.text, data.gbk);
+        const std::string utf8 = fromRuleEncoding(scope.text(), scope.gbk());
         if (!jsonNestsWithin(utf8, kMaxDocumentDepth)) {
             data.jsonError = "JSON nested deeper than " + std::to_string(kMaxDocumentDepth);
         } else {
@@ -191,11 +246,9 @@ Text jsonText(const Json& value, bool gbk) {
 
 Scope jsonScope(const std::shared_ptr<const Json>& root, const Json& value, bool gbk) {
     auto data = std::make_shared<ScopeData>();
-    data->text = jsonText(value, gbk);
-    data->gbk = gbk;
     data->jsonRoot = root;
     data->json = &value;
-    return Scope(std::move(data));
+    return Scope(jsonText(value, gbk), gbk, std::move(data));
 }
 
 Text nodeText(xmlNode* node, bool gbk) {
@@ -205,13 +258,11 @@ Text nodeText(xmlNode* node, bool gbk) {
     return toRuleEncoding(std::move(utf8), gbk);
 }
 
-Scope nodeScope(const std::shared_ptr<xmlDoc>& document, xmlNode* node, bool gbk) {
+Scope nodeScope(const std::shared_ptr<HtmlDocument>& document, xmlNode* node, bool gbk) {
     auto data = std::make_shared<ScopeData>();
-    data->text = nodeText(node, gbk);
-    data->gbk = gbk;
     data->document = document;
     data->node = node;
-    return Scope(std::move(data));
+    return Scope::ofNode(std::move(data), gbk);
 }
 
 bool isAsciiSpace(char c) {
@@ -248,7 +299,7 @@ Found CompiledExtractor::runBetween(const Text& text) const {
         TextArray texts;
         text::allTextsBetween(text, left, right, texts);
         if (texts.empty()) {
-            found.reason = text.find(left) == Text::npos ? "left marker not found"
+            found.reason = text::findBytes(text, left, 0) == Text::npos ? "left marker not found"
                                                          : "right marker not found after the left one on its line";
         }
         for (auto& value : texts) {
@@ -256,13 +307,14 @@ Found CompiledExtractor::runBetween(const Text& text) const {
         }
         return found;
     }
-    const std::size_t at = text.find(left);
+    // memmem: markers start with runs of spaces or '<', which std::string::find handles slowly.
+    const std::size_t at = text::findBytes(text, left, 0);
     if (at == Text::npos) {
         found.reason = "left marker not found";
         return found;
     }
     const std::size_t start = at + left.size();
-    const std::size_t end = text.find(right, start);
+    const std::size_t end = text::findBytes(text, right, start);
     if (end == Text::npos) {
         found.reason = "right marker not found after the left one";
     } else if (end == start) {
@@ -275,25 +327,27 @@ Found CompiledExtractor::runBetween(const Text& text) const {
 
 Found CompiledExtractor::runXPath(const Scope& scope) const {
     Found found;
-    ScopeData& data = *scope.data();
-    std::shared_ptr<xmlDoc> document = data.document;
-    xmlNode* context = data.node;
+    std::shared_ptr<HtmlDocument> document;
+    xmlNode* context = nullptr;
+    if (scope.hasData()) {
+        document = scope.data().document;
+        context = scope.data().node;
+    }
     if (!document) {
-        document = htmlOf(data);
+        document = htmlOf(scope);
         if (!document) {
             found.reason = "the text has no HTML to query";
             return found;
         }
-        context = reinterpret_cast<xmlNode*>(document.get());
+        context = reinterpret_cast<xmlNode*>(document->doc);
     }
     const XmlErrorCapture quiet;
-    xmlXPathContext* xpathContext = xmlXPathNewContext(document.get());
-    if (xpathContext == nullptr) {
-        found.reason = "out of memory";
-        return found;
-    }
+    xmlXPathContext* xpathContext = document->xpath;
+    // Each query gets the whole operation budget and starts from its own context node.
     xpathContext->node = context;
-    xpathContext->opLimit = kXPathOpLimit;
+    xpathContext->opCount = 0;
+    xpathContext->contextSize = -1;
+    xpathContext->proximityPosition = -1;
     xmlXPathObject* result = xmlXPathCompiledEval(xpath.get(), xpathContext);
     if (result == nullptr) {
         found.reason = quiet.message().empty() ? "XPath evaluation failed" : "XPath: " + quiet.message();
@@ -324,7 +378,6 @@ Found CompiledExtractor::runXPath(const Scope& scope) const {
         }
         xmlXPathFreeObject(result);
     }
-    xmlXPathFreeContext(xpathContext);
     return found;
 }
 
@@ -382,8 +435,8 @@ Found CompiledExtractor::runRegex(const Text& text) const {
 
 Found CompiledExtractor::runJson(const Scope& scope) const {
     Found found;
-    ScopeData& data = *scope.data();
-    const Json* base = jsonOf(data);
+    const Json* base = jsonOf(scope);
+    ScopeData& data = scope.data();
     if (base == nullptr) {
         found.reason = data.jsonError;
         return found;
@@ -420,9 +473,6 @@ Found CompiledExtractor::runJson(const Scope& scope) const {
 }
 
 Found CompiledExtractor::run(const Scope& scope) const {
-    if (!scope.data()) {
-        return {{}, "nothing to read"};
-    }
     Found found;
     switch (kind) {
         case ExtractorKind::Between:
@@ -453,13 +503,16 @@ Found CompiledExtractor::run(const Scope& scope) const {
                 --end;
             }
             if (begin != 0 || end != t.size()) {
-                auto copy = std::make_shared<ScopeData>(*value.data());
-                copy->text = t.substr(begin, end - begin);
-                copy->parsedHtml.reset();
-                copy->htmlTried = false;
-                copy->parsedJson.reset();
-                copy->jsonTried = false;
-                value = Scope(std::move(copy));
+                // A trimmed node or JSON value keeps what it is; only its text changes.
+                std::shared_ptr<ScopeData> kept;
+                if (value.hasData() && (value.data().node != nullptr || value.data().json != nullptr)) {
+                    kept = std::make_shared<ScopeData>();
+                    kept->document = value.data().document;
+                    kept->node = value.data().node;
+                    kept->jsonRoot = value.data().jsonRoot;
+                    kept->json = value.data().json;
+                }
+                value = Scope(t.substr(begin, end - begin), value.gbk(), std::move(kept));
             }
         }
     }

@@ -23,17 +23,34 @@ inline constexpr int kMaxDocumentDepth = 256;
 struct ScopeData;
 
 // One value: its text in the rule's encoding and, for a node or a JSON value, what further extractors
-// run relative to. Cheap to copy (shared).
+// run relative to. A text value carries nothing else until an XPath or JSON field parses it; the parse
+// is then kept with the value, so that a layout's fields on one section parse it once.
 class Scope {
 public:
     Scope() = default;
     static Scope ofText(Text text, bool gbk);
+    // A scope over text owned by the caller, which must outlive it (a page during one extraction).
+    static Scope viewOf(const Text& text, bool gbk);
+    // A node's string value is made when first asked for: an item's fields usually read parts of it.
+    static Scope ofNode(std::shared_ptr<ScopeData> data, bool gbk);
     const Text& text() const;
-    const std::shared_ptr<ScopeData>& data() const { return data_; }
-    explicit Scope(std::shared_ptr<ScopeData> data) : data_(std::move(data)) {}
+    Text takeText() && {
+        text();
+        return view_ != nullptr ? *view_ : std::move(text_);
+    }
+    bool gbk() const { return gbk_; }
+    // The node, JSON value or kept parse; made on first use.
+    ScopeData& data() const;
+    bool hasData() const { return data_ != nullptr; }
+    Scope(Text text, bool gbk, std::shared_ptr<ScopeData> data)
+        : text_(std::move(text)), gbk_(gbk), data_(std::move(data)) {}
 
 private:
-    std::shared_ptr<ScopeData> data_;
+    mutable Text text_;
+    mutable bool textPending_ = false;
+    const Text* view_ = nullptr;
+    bool gbk_ = false;
+    mutable std::shared_ptr<ScopeData> data_;
 };
 
 struct Found {
@@ -80,5 +97,6 @@ private:
 
 // The values' texts.
 TextArray textsOf(const std::vector<Scope>& values);
+TextArray textsOf(std::vector<Scope>&& values);
 
 }  // namespace velmora::rules

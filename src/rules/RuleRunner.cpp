@@ -265,7 +265,7 @@ RunReport RuleRunner::run(const RunOptions& options) {
     const auto answer = get(searchAddress(rule_, options.title), rule_.search.pageEncoding, search,
                             rule_.search.post, searchBody(rule_, options.title));
     if (answer) {
-        ResultsResult results = readResults(rule_, answer->text, answer->address);
+        ResultsResult results = readResults(rule_, answer->text, answer->address, Tracing::On);
         search.fields = std::move(results.fields);
         report.candidates = std::move(results.candidates);
         if (report.candidates.empty()) {
@@ -278,7 +278,7 @@ RunReport RuleRunner::run(const RunOptions& options) {
         StepTrace title{.name = "title page"};
         const Candidate& chosen = report.candidates[options.pick - 1];
         if (const auto page = get(chosen.link, std::nullopt, title)) {
-            report.episodes = readEpisodes(rule_, page->text, page->address);
+            report.episodes = readEpisodes(rule_, page->text, page->address, Tracing::On);
             title.layouts = report.episodes.layouts;
             if (report.episodes.matchedLayout < 0) {
                 std::vector<FieldTrace> all;
@@ -304,7 +304,7 @@ RunReport RuleRunner::run(const RunOptions& options) {
                                                                                       : list.group)};
             TextArray titles;
             if (const auto page = get(expandUrl(rule_, list.url), list.pageEncoding, step)) {
-                MenuResult menu = readMenuList(rule_, list, page->text);
+                MenuResult menu = readMenuList(rule_, list, page->text, Tracing::On);
                 titles = std::move(menu.titles);
                 step.fields.push_back(std::move(menu.field));
                 if (titles.empty()) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rules/Address.h"
 #include "rules/Extraction.h"
 #include "rules/Extractor.h"
 #include "rules/RuleLoader.h"
@@ -159,7 +160,7 @@ TEST(Layouts, GroupsItemsAndFormatsMakeTheRows) {
 
     const std::string script = "<script>var data = {\"eps\": [{\"t\": \"第1集\", \"u\": \"a b\"}, {\"t\": \"x\"}]};"
                                "</script>";
-    const EpisodeResult fromJson = readEpisodes(*loaded.rule, script, "http://site.test/t");
+    const EpisodeResult fromJson = readEpisodes(*loaded.rule, script, "http://site.test/t", Tracing::On);
     EXPECT_EQ(fromJson.matchedLayout, 1);
     EXPECT_EQ(fromJson.rows, (std::vector<EpisodeRow>{{"第1集", "http://site.test/play?u=a%20b"}}));
     ASSERT_EQ(fromJson.layouts.size(), 2U);
@@ -182,6 +183,32 @@ TEST(Layouts, ResultsResolveAgainstTheAnswer) {
     EXPECT_EQ(results.candidates[1].title, "C");
     EXPECT_EQ(results.candidates[1].link, "http://site.test/s/t/3");
     EXPECT_EQ(results.candidates[1].poster, "");
+}
+
+}  // namespace
+}  // namespace velmora::rules
+
+namespace velmora::rules {
+namespace {
+
+// RFC 3986's reference resolution examples (5.4.1, 5.4.2) and the byte escaping of a browser.
+TEST(Addresses, ResolveAsTheStandardSays) {
+    const std::string base = "http://a/b/c/d;p?q";
+    const std::pair<const char*, const char*> cases[] = {
+        {"g", "http://a/b/c/g"},           {"./g", "http://a/b/c/g"},        {"g/", "http://a/b/c/g/"},
+        {"/g", "http://a/g"},              {"//g", "http://g"},              {"?y", "http://a/b/c/d;p?y"},
+        {"g?y", "http://a/b/c/g?y"},       {"#s", "http://a/b/c/d;p?q#s"},   {"g#s", "http://a/b/c/g#s"},
+        {";x", "http://a/b/c/;x"},         {"", "http://a/b/c/d;p?q"},       {".", "http://a/b/c/"},
+        {"..", "http://a/b/"},             {"../g", "http://a/b/g"},         {"../..", "http://a/"},
+        {"../../../g", "http://a/g"},      {"/./g", "http://a/g"},           {"g.", "http://a/b/c/g."},
+        {"./../g", "http://a/b/g"},        {"g;x=1/../y", "http://a/b/c/y"}, {"https://x.test/a b", "https://x.test/a%20b"},
+        {"/\xE4\xB8\x80", "http://a/%E4%B8%80"},
+    };
+    for (const auto& [ref, expected] : cases) {
+        SCOPED_TRACE(ref);
+        EXPECT_EQ(resolveAddress(base, ref).value_or("(none)"), expected);
+    }
+    EXPECT_FALSE(resolveAddress("no-scheme", "g"));
 }
 
 }  // namespace
