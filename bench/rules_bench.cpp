@@ -43,9 +43,15 @@ const char* fixtureName(int which) {
     return which == 0 ? "numbered40" : which == 1 ? "tiles12" : "sources3";
 }
 
-class CountingSink : public velmora::scrape::EpisodeSink {
+// Keeps the rows, as the program's sink does (it copies each to post it to the window), so that both
+// sides of the comparison end with the rows in hand.
+class KeepingSink : public velmora::scrape::EpisodeSink {
 public:
-    void appendRow(const Text&, const Text&) override { ++rows; }
+    void appendRow(const Text& label, const Text& address) override {
+        kept.emplace_back(label, address);
+        ++rows;
+    }
+    std::vector<std::pair<Text, Text>> kept;
     std::size_t rows = 0;
 };
 
@@ -53,7 +59,7 @@ public:
 // fetch hands over the page, the sink counts.
 void compiledChain(benchmark::State& state) {
     const Text page = fixture(static_cast<int>(state.range(0)));
-    auto sink = std::make_shared<CountingSink>();
+    auto sink = std::make_shared<KeepingSink>();
     std::deque<std::function<void()>> workers;
     velmora::scrape::WorkerServices services;
     services.fetchPage = [&page](const Text&) { return page; };
@@ -65,6 +71,7 @@ void compiledChain(benchmark::State& state) {
     const auto context =
         velmora::scrape::WorkerContext::create(std::make_shared<velmora::scrape::AppState>(), std::move(services));
     for (auto _ : state) {
+        sink->kept.clear();
         velmora::scrape::parseEpisodePage(context, kTitleAddress);
         while (!workers.empty()) {
             auto worker = std::move(workers.front());
