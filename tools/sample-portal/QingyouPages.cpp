@@ -143,9 +143,8 @@ std::string qingyouPosterPath(const QingyouTitle& title) {
     return "/static/poster/" + title.id + ".png";
 }
 
-std::string qingyouEpisodeAddress(const QingyouTitle& title, std::string_view host, int source, int part) {
-    return "http://" + std::string(host) + "/play/" + title.id + "/" + std::to_string(source) + "/" +
-           std::to_string(part) + ".html";
+std::string qingyouEpisodePath(const QingyouTitle& title, int source, int part) {
+    return "/play/" + title.id + "/" + std::to_string(source) + "/" + std::to_string(part) + ".html";
 }
 
 std::string qingyouHomePage(const std::vector<QingyouTitle>& titles) {
@@ -179,7 +178,7 @@ std::string qingyouSearchPage(std::string_view keyword, const std::vector<Qingyo
     return out;
 }
 
-std::string qingyouDetailPage(const QingyouTitle& title, std::string_view host) {
+std::string qingyouDetailPage(const QingyouTitle& title) {
     const std::string name = htmlEscape(title.name);
     std::string out = head(name, "page-detail");
     out += siteHeader({});
@@ -214,9 +213,8 @@ std::string qingyouDetailPage(const QingyouTitle& title, std::string_view host) 
             // text stays the label.
             const bool latest = !title.finished && part == count;
             out += "        <li class=\"episode-list__item" + std::string(latest ? " is-new" : "") +
-                   "\"><a class=\"episode-list__link\" href=\"" +
-                   qingyouEpisodeAddress(title, host, number, part) + "\">" + qingyouLabel(title, part) +
-                   "</a></li>\n";
+                   "\"><a class=\"episode-list__link\" href=\"" + qingyouEpisodePath(title, number, part) +
+                   "\">" + qingyouLabel(title, part) + "</a></li>\n";
         }
         out += "      </ul>\n    </div>\n";
     }
@@ -276,10 +274,11 @@ std::string qingyouDetailJson(const QingyouTitle& title, std::string_view host) 
         out += (s == 0 ? "" : ",") + std::string("{\"name\":") + jsonString(source.name) + ",\"episodes\":[";
         const int count = sourceEpisodes(title, source);
         for (int part = 1; part <= count; ++part) {
-            out +=
-                (part == 1 ? "" : ",") + std::string("{\"label\":") + jsonString(qingyouLabel(title, part)) +
-                ",\"url\":" + jsonString(qingyouEpisodeAddress(title, host, static_cast<int>(s + 1), part)) +
-                "}";
+            out += (part == 1 ? "" : ",") + std::string("{\"label\":") +
+                   jsonString(qingyouLabel(title, part)) + ",\"url\":" +
+                   jsonString("http://" + std::string(host) +
+                              qingyouEpisodePath(title, static_cast<int>(s + 1), part)) +
+                   "}";
         }
         out += "]}";
     }

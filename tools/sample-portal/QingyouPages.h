@@ -2,8 +2,9 @@
 
 // What the second sample portal (青柚影视) serves: a present-day layout in UTF-8 with class names (a
 // results grid of cards, a title page whose episodes are grouped by source) and the same data as JSON.
-// Its episode addresses are absolute, as the first portal's are, so that a playback line's prefix plus
-// the address plays.
+// A title page links its episodes by path, as such sites do; the JSON gives them absolute. Resolved
+// against the portal, an episode address is absolute as the first portal's are, so that a playback
+// line's prefix plus the address plays.
 
 #include <string>
 #include <string_view>
@@ -24,18 +25,19 @@ std::vector<QingyouTitle> qingyouSearch(const std::vector<QingyouTitle>& titles,
 
 std::string qingyouDetailPath(const QingyouTitle& title);
 std::string qingyouPosterPath(const QingyouTitle& title);
-// "http://HOST/play/ID/SOURCE/PART.html", source and part counted from 1.
-std::string qingyouEpisodeAddress(const QingyouTitle& title, std::string_view host, int source, int part);
+// "/play/ID/SOURCE/PART.html", source and part counted from 1.
+std::string qingyouEpisodePath(const QingyouTitle& title, int source, int part);
 
 std::string qingyouHomePage(const std::vector<QingyouTitle>& titles);
 // keyword as the request gave it; tooLong: the keyword was refused.
 std::string qingyouSearchPage(std::string_view keyword, const std::vector<QingyouTitle>& results,
                               bool tooLong);
-std::string qingyouDetailPage(const QingyouTitle& title, std::string_view host);
+std::string qingyouDetailPage(const QingyouTitle& title);
 std::string qingyouPlayPage(const QingyouTitle& title, int source, int part);
 std::string qingyouNotFoundPage(std::string_view target);
 
 std::string qingyouSearchJson(std::string_view keyword, const std::vector<QingyouTitle>& results);
+// host ("127.0.0.1:PORT") makes the episodes' absolute addresses.
 std::string qingyouDetailJson(const QingyouTitle& title, std::string_view host);
 // {"code":CODE,"msg":MESSAGE}
 std::string qingyouErrorJson(int code, std::string_view message);

@@ -179,7 +179,7 @@ void QingyouPortal::serve(const loopback::Request& request, loopback::Connection
     }
     if (splitPath(path, "/detail/", ".html", middle)) {
         if (const QingyouTitle* title = byId(served, middle)) {
-            connection.respond(html(qingyouDetailPage(*title, host())));
+            connection.respond(html(qingyouDetailPage(*title)));
             return;
         }
     }
