@@ -76,10 +76,11 @@ done
 for file in usr/bin/velmora usr/bin/velmora-cli usr/bin/velmora-portal usr/bin/velmora-demo \
   usr/share/applications/org.velmora.Velmora.desktop \
   usr/share/icons/hicolor/scalable/apps/org.velmora.Velmora.svg \
-  usr/share/metainfo/org.velmora.Velmora.metainfo.xml usr/share/man/man1/velmora-cli.1.gz; do
+  usr/share/metainfo/org.velmora.Velmora.metainfo.xml usr/share/man/man1/velmora-cli.1.gz \
+  usr/share/velmora/portals/qingyou.toml; do
   [ -e "$root/$file" ] || fail "missing /$file"
 done
-unexpected=$(cd "$root" && find . -type f | grep -Ev '^\./usr/(bin|share/(applications|icons|metainfo|man))/' || true)
+unexpected=$(cd "$root" && find . -type f | grep -Ev '^\./usr/(bin|share/(applications|icons|metainfo|man|velmora/portals))/' || true)
 [ -z "$unexpected" ] || fail "files outside the expected places: $unexpected"
 "$root/usr/bin/velmora-cli" --help | grep '^usage: velmora-cli' >/dev/null || fail "velmora-cli --help"
 man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/velmora-cli.1.gz" 2>&1 >/dev/null)
