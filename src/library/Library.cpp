@@ -309,6 +309,19 @@ bool countAllowed(int count) {
 
 }  // namespace
 
+std::vector<EpisodeRecord> Library::titleEpisodes(std::string_view title) const {
+    return guarded(file_, "titleEpisodes", std::vector<EpisodeRecord>(), [&] {
+        SQLite::Statement query(*db_, std::string("SELECT ") + kEpisodeColumns +
+                                          " FROM episodes WHERE title = ?1 ORDER BY episode");
+        bindBytes(query, 1, title);
+        std::vector<EpisodeRecord> records;
+        while (query.executeStep()) {
+            records.push_back(readEpisode(query));
+        }
+        return records;
+    });
+}
+
 std::vector<EpisodeRecord> Library::continueWatching(std::size_t limit) const {
     return guarded(file_, "continueWatching", std::vector<EpisodeRecord>(), [&] {
         SQLite::Statement query(*db_, kContinueWatching);

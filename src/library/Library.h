@@ -35,6 +35,7 @@ public:
     std::vector<EpisodeRecord> history(std::size_t limit = SIZE_MAX) const;  // most recent first
     std::vector<TitleRecord> recentTitles(std::size_t limit = 50) const;     // most recent first
     std::vector<std::string> watchedEpisodes(std::string_view title) const;  // labels with a record
+    std::vector<EpisodeRecord> titleEpisodes(std::string_view title) const;  // its records, by label
     // Remove everything the library knows (about the title): episodes, its entry in titles, its marks.
     bool clearAll();
     bool clearTitle(std::string_view title);
