@@ -44,6 +44,7 @@ struct FollowChecker::Shared {
             return {};
         }
         scrape::FetchedPage page = network.fetchPage(address, cancel);
+        pacer.finished();
         if (!page.failure.empty()) {
             std::lock_guard lock(mutex);
             lastFailure = page.failure;
@@ -128,6 +129,7 @@ TitleCheck FollowChecker::check(const Text& title, bool withPoster) {
     }
     if (withPoster && !block.posterAddress.empty() && shared_->pacer.wait()) {
         result.poster = shared_->network.downloadPoster(block.posterAddress, shared_->cancel);
+        shared_->pacer.finished();
     }
     return result;
 }

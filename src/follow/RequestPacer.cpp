@@ -18,6 +18,11 @@ bool RequestPacer::wait() {
     return false;
 }
 
+void RequestPacer::finished() {
+    std::lock_guard lock(mutex_);
+    lastTurn_ = std::chrono::steady_clock::now();
+}
+
 void RequestPacer::cancel() {
     {
         std::lock_guard lock(mutex_);

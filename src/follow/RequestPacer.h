@@ -17,6 +17,10 @@ public:
     // Waits until the interval has passed since the previous turn, then takes the turn. False when
     // cancelled (before or during the wait); no turn is taken then.
     bool wait();
+    // The turn's request is over: the interval counts from now. A server sees a request when it
+    // arrives, which may be later than it was sent; counted from the end of the previous one, no two
+    // arrive closer than the interval.
+    void finished();
     void cancel();
     bool cancelled() const;
 
