@@ -309,6 +309,9 @@ void EpisodePlayback::run(PlayerKey key) {
         case PlayerKey::ClearMarks:
             markPosition(key);
             return;
+        case PlayerKey::Stop:
+            stop();
+            return;
         default:
             break;
     }
@@ -385,6 +388,20 @@ void EpisodePlayback::markPosition(PlayerKey key) {
         history_.setEndingStart(attempt_.episode.title, position);
         emit status(status::endingMarked(position));
     }
+}
+
+void EpisodePlayback::stop() {
+    if (!playing()) {
+        return;
+    }
+    shutDown();
+    // A late answer or report about the stopped episode changes nothing from here on.
+    ++attemptNumber_;
+    attempt_ = Attempt{};
+    awaited_ = AwaitedReport::Nothing;
+    // Not a web address: the view replaces its document by a blank one without a request.
+    player_->setAddress(QString());
+    emit stopped();
 }
 
 void EpisodePlayback::shutDown() {

@@ -67,6 +67,8 @@ PlayerKey playerKeyFor(int key, Qt::KeyboardModifiers modifiers) {
             return PlayerKey::Faster;
         case Qt::Key_Backspace:
             return PlayerKey::NormalSpeed;
+        case Qt::Key_S:
+            return PlayerKey::Stop;
         default:
             return PlayerKey::None;
     }

@@ -32,6 +32,7 @@ enum class PlayerKey {
     MarkOpeningEnd,   // Ctrl+[
     MarkEndingStart,  // Ctrl+]
     ClearMarks,       // Ctrl+Backspace
+    Stop,             // S: the episode stops and the home view comes back
 };
 
 // The action of a key with its modifiers (the keypad modifier is ignored); None for any other.
