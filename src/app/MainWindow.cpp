@@ -311,6 +311,9 @@ void MainWindow::createControls(QtWindowSystem& windows) {
     candidates_->hide();
     ruleSearches_ = new RuleSearches(this);
     loadPortals();
+    if (!ruleProblems_.isEmpty()) {
+        statusLine_->setStatus(status::rulesNotLoaded(ruleProblems_));
+    }
 
     history_ = new WatchHistory(this);
     rows_ = std::make_unique<ListRows>(*episodes_, searchedTitleGbk_, session_);
@@ -417,11 +420,7 @@ void MainWindow::loadPortals() {
     }
     portals_.clear();
     for (const portals::FoundRule* rule : portals::enabledPortals(foundRules_, {}, {})) {
-        portals::FixtureFindings fixtures;
-        if (!rule->file.empty()) {
-            fixtures = portals::fixtureFindings(*rule->rule, portals::fixturesFolder(rule->file));
-        }
-        portals_.push_back({rule->id, QString::fromStdString(rule->name), rule->rule, fixtures});
+        portals_.push_back({rule->id, QString::fromStdString(rule->name), rule->rule, rule->fixtures});
     }
     const int kept = portalChooser_->currentIndex();
     portalChooser_->clear();

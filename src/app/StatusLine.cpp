@@ -27,7 +27,7 @@ QString portalFailed(const QString& failure) {
 }
 
 QString portalChanged(const QString& portal, const QString& step) {
-    return QStringLiteral("「%1」的网页似乎改版了：%2 这一步什么也没找到（规则需要更新）").arg(portal, step);
+    return QStringLiteral("「%1」的网页似乎改版了（%2），不是没有这部片；请更新它的规则").arg(portal, step);
 }
 
 QString portalSilent(const QString& portal) {

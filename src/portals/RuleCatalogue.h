@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "portals/PortalSearch.h"
 #include "rules/Rule.h"
 #include "rules/RuleLoader.h"
 #include "scrape/HostConfig.h"
@@ -33,6 +34,9 @@ struct FoundRule {
     std::vector<rules::RuleError> errors{};  // empty when it loaded
     bool wins = false;                      // the rule used for its id
     std::shared_ptr<const rules::Rule> rule{};  // set when it loaded
+    // What the rule's recorded fixtures found, replayed on the rule as its file has it (before any host
+    // override, since the recording names the file's hosts).
+    FixtureFindings fixtures{};
 
     bool loaded() const { return rule != nullptr; }
 };
