@@ -80,8 +80,8 @@ void bringToFront(QWidget* window) {
 // The list's rows as playback reads them: the current search's, of the title searched.
 class ListRows : public EpisodeRows {
 public:
-    ListRows(EpisodeList& list, const Text& title, const session::Session& session)
-        : list_(list), title_(title), session_(session) {}
+    ListRows(EpisodeList& list, const Text& title, const session::Session& session, const std::string& portal)
+        : list_(list), title_(title), session_(session), portal_(portal) {}
 
     int rowCount() const override { return list_.rowCount(); }
     QString label(int row) const override { return list_.cellText(row, 0); }
@@ -90,11 +90,13 @@ public:
     void select(int row) override { list_.selectRow(row); }
     Text title() const override { return title_; }
     std::uint64_t search() const override { return session_.currentSearch(); }
+    std::string portal() const override { return portal_; }
 
 private:
     EpisodeList& list_;
     const Text& title_;
     const session::Session& session_;
+    const std::string& portal_;
 };
 
 }  // namespace
@@ -164,8 +166,12 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, setti
     connect(home_, &HomeView::cardRemoved, this, [this](const QByteArray& title) {
         history_->update([title = textOf(title)](library::Library& library) { library.hideFromHome(title); });
     });
-    connect(home_, &HomeView::followOpened, this,
-            [this](const QByteArray& title) { searchTitle(textOf(title)); });
+    connect(home_, &HomeView::followOpened, this, [this](const QByteArray& title) {
+        if (const auto portal = cardPortals_.constFind(title); portal != cardPortals_.constEnd()) {
+            choosePortal(*portal);
+        }
+        searchTitle(textOf(title));
+    });
     connect(home_, &HomeView::unfollowRequested, this,
             [this](const QByteArray& title) { setFollowed(textOf(title), false); });
     connect(home_, &HomeView::postersWanted, this, [this](const QList<QByteArray>& titles) {
@@ -316,7 +322,7 @@ void MainWindow::createControls(QtWindowSystem& windows) {
     }
 
     history_ = new WatchHistory(this);
-    rows_ = std::make_unique<ListRows>(*episodes_, searchedTitleGbk_, session_);
+    rows_ = std::make_unique<ListRows>(*episodes_, searchedTitleGbk_, session_, listedPortal_);
     playback_ = new EpisodePlayback(player_, *history_, *rows_, lines_, this);
     playback_->setObjectName(QStringLiteral("EpisodePlayback"));
     keys_ = new PlayerKeys(
@@ -373,6 +379,7 @@ void MainWindow::onMenuItemClicked() {
     if (group == kRecentGroup && item >= 0 && static_cast<std::size_t>(item) < recentTitles_.size()) {
         // The title's bytes as recorded, not as the menu shows them; its last episode gets selected.
         const auto [title, lastEpisode] = recentTitles_[static_cast<std::size_t>(item)];
+        choosePortal(recentPortals_[static_cast<std::size_t>(item)]);
         searchTitle(title);
         labelToSelect_ = gbkToQString(lastEpisode);
         return;
@@ -675,6 +682,13 @@ void MainWindow::showHome(HomeContents contents) {
     for (const library::FollowRecord& follow : contents.follows) {
         followed_.insert(bytesOf(follow.title));
     }
+    cardPortals_.clear();
+    for (const library::EpisodeRecord& card : contents.cards) {
+        cardPortals_.insert(bytesOf(Text(card.title)), card.portal);
+    }
+    for (const library::FollowRecord& follow : contents.follows) {
+        cardPortals_.insert(bytesOf(Text(follow.title)), follow.portal);
+    }
     home_->setCards(contents.cards);
     home_->setFollows(contents.follows);
     updateFollowButton();
@@ -688,7 +702,21 @@ void MainWindow::setHomeShown(bool shown) {
     }
 }
 
+void MainWindow::choosePortal(const std::string& id) {
+    for (std::size_t i = 0; i < portals_.size(); ++i) {
+        if (portals_[i].id == id) {
+            portalChooser_->setCurrentIndex(static_cast<int>(i));
+            return;
+        }
+    }
+    // A portal no longer offered: the title is looked for on the built-in one.
+    portalChooser_->setCurrentIndex(0);
+}
+
 void MainWindow::onCardOpened(const QByteArray& title, const QByteArray& episode, bool finished) {
+    if (const auto portal = cardPortals_.constFind(title); portal != cardPortals_.constEnd()) {
+        choosePortal(*portal);
+    }
     searchTitle(textOf(title));
     labelToSelect_ = gbkToQString(textOf(episode));
     playWhenFound_ = true;
@@ -714,7 +742,10 @@ void MainWindow::setFollowed(const Text& title, bool followed) {
         // What is listed now counts as seen when the rows of this title are in.
         const bool listed = title == searchedTitleGbk_ && episodes_->rowCount() > 0;
         const int seen = listed ? episodes_->rowCount() : library::kUnknownCount;
-        history_->update([title, seen](library::Library& library) { library.follow(title, seen); });
+        // A title followed while its rows are listed is followed on their portal.
+        const std::string portal = title == searchedTitleGbk_ ? listedPortal_ : std::string(library::kBuiltinPortal);
+        history_->update(
+            [title, seen, portal](library::Library& library) { library.follow(title, seen, 0, portal); });
         followed_.insert(bytesOf(title));
         if (title == searchedTitleGbk_) {
             keepCurrentPoster();
@@ -777,10 +808,12 @@ void MainWindow::refreshRecentTitles() {
 
 void MainWindow::showRecentTitles(std::vector<library::TitleRecord> titles) {
     recentTitles_.clear();
+    recentPortals_.clear();
     QStringList texts;
     for (library::TitleRecord& title : titles) {
         texts.append(gbkToQString(title.title));
         recentTitles_.emplace_back(std::move(title.title), std::move(title.lastEpisode));
+        recentPortals_.push_back(std::move(title.portal));
     }
     menu_->setItems(std::move(texts), kRecentGroup);
 }

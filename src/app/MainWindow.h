@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -155,6 +156,8 @@ private:
     void onCandidateChosen(int portal, int candidate);
     void onTitleRead(quint64 open, const TitleRows& rows, const QString& failure, const QString& changed);
     void showSource(int source);
+    // Puts the chooser on the portal with id (the built-in one when it is not offered).
+    void choosePortal(const std::string& id);
     // Every portal of the current search has answered, failed or fallen silent: the status line says how
     // it went.
     void ruleSearchOver();
@@ -233,6 +236,9 @@ private:
     bool playNextWhenFound_ = false;
     // The watched titles as listed in the group: title and its last episode (GBK).
     std::vector<std::pair<Text, Text>> recentTitles_;
+    std::vector<std::string> recentPortals_;  // the portal of each, by its id
+    // The portal of each title on the home view (cards and follows), by the title's bytes.
+    QHash<QByteArray, std::string> cardPortals_;
     QPointer<LineWindow> lineWindow_;
     QPointer<SettingsDialog> settingsDialog_;
     // Brings the start-up worker's report on the list pages to the UI thread; shared with that worker,
