@@ -56,11 +56,11 @@ TEST(CliHistory, ListsMostRecentFirstAsTextAndAsJson) {
               "[\n"
               "  {\"title\": \"Plain\\tTitle\", \"episode\": \"Ep 1\", \"address\": \"a1\", \"line\": 0, "
               "\"position\": 754, \"duration\": 3725, \"finished\": false, \"watched_at\": "
-              "\"2023-11-14T22:23:20Z\"},\n"
+              "\"2023-11-14T22:23:20Z\", \"portal\": \"builtin\"},\n"
               "  {\"title\": \"逆袭\", \"episode\": \"第4集\", \"address\": "
               "\"https://v.example/p?id=4&x=\\\"q\\\"\", "
               "\"line\": 2, \"position\": 1432.5, \"duration\": 1440, \"finished\": true, \"watched_at\": "
-              "\"2023-11-14T22:13:20Z\"}\n"
+              "\"2023-11-14T22:13:20Z\", \"portal\": \"builtin\"}\n"
               "]\n");
 }
 

@@ -157,10 +157,10 @@ TEST_F(CliRule, UsageErrors) {
         std::string message;
     };
     const UsageCase cases[] = {
-        {{"rule", "show", "other"}, "rule show takes \"builtin\""},
+        {{"rule", "show"}, "rule show takes one ID"},
         {{"rule", "test", "builtin"}, "rule test needs --title"},
         {{"rule", "test", "builtin", "--title", "x", "--host", "cdn=1.2.3.4"}, "--host: the rule declares no host named cdn"},
-        {{"rule", "run"}, "the actions are show, check and test, not \"run\""},
+        {{"rule", "run"}, "the actions are list, show, check and test, not \"run\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
