@@ -157,6 +157,10 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, setti
         setHomeShown(true);
     });
     connect(playback_, &EpisodePlayback::episodeRecorded, this, &MainWindow::markWatchedRows);
+    // The player starts its engine at its first paint; covered by the home view it gets none, so the
+    // home view's first paint starts it instead, once that paint has gone out.
+    connect(home_, &HomeView::firstPainted, this,
+            [this] { QTimer::singleShot(0, player_, [this] { player_->page(); }); });
     connect(home_, &HomeView::cardOpened, this, &MainWindow::onCardOpened);
     connect(home_, &HomeView::cardRemoved, this, [this](const QByteArray& title) {
         history_->update([title = textOf(title)](library::Library& library) { library.hideFromHome(title); });
