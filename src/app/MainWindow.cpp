@@ -413,10 +413,10 @@ void MainWindow::refreshHome() {
         [](library::Library& library) {
             return HomeContents{library.continueWatching(kHomeCards), library.follows()};
         },
-        [this](HomeContents contents) { showHome(std::move(contents)); });
+        [this](const HomeContents& contents) { showHome(contents); });
 }
 
-void MainWindow::showHome(HomeContents contents) {
+void MainWindow::showHome(const HomeContents& contents) {
     followed_.clear();
     for (const library::FollowRecord& follow : contents.follows) {
         followed_.insert(bytesOf(follow.title));

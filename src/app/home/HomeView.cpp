@@ -80,7 +80,7 @@ public:
 
         const QRect poster(card.left() + (card.width() - kPosterWidth) / 2, card.top() + kPadding - 2,
                            kPosterWidth, kPosterHeight);
-        const QImage image = index.data(PosterRole).value<QImage>();
+        const auto image = index.data(PosterRole).value<QImage>();
         if (image.isNull()) {
             painter->setPen(Qt::NoPen);
             painter->setBrush(palette.mid());
