@@ -56,7 +56,7 @@ public:
 
     // Plays row on the chosen line, as a double-click does.
     void playRow(int row);
-    // A player key's command.
+    // A player key's command, as the key table (settings/KeyTable.h) says it is carried out.
     void run(PlayerKey key);
     // The user held the next episode back (Esc, a press in the list): said on the status line when a
     // countdown was running.
@@ -112,7 +112,7 @@ private:
     void onEpisodeOver();
     void playNeighbour(int step);
     void applyStart(double seconds, bool skipsOpening);
-    void markPosition(PlayerKey key);
+    void markPosition(settings::KeyAction mark);
 
     HtmlView* player_;
     WatchHistory& history_;
