@@ -194,7 +194,8 @@ void EpisodePlayback::onAttemptFailed() {
 
 void EpisodePlayback::onVideoReported(const VideoState& state) {
     recorder_.report(state);
-    // Played again after its end (or the ending mark): its next end moves on again.
+    // Played again after its end (or the ending mark): its next end is an end again for the history;
+    // what follows an end starts only once an episode (onEpisodeOver).
     if (state.event == QLatin1String("play") && !state.ended) {
         attempt_.over = false;
     }
@@ -250,9 +251,10 @@ void EpisodePlayback::onEpisodeOver() {
     }
     attempt_.over = true;
     // Rows of another search are another title's.
-    if (!nextEpisode_ || !fromCurrentSearch()) {
+    if (!nextEpisode_ || !fromCurrentSearch() || attempt_.followUpStarted) {
         return;
     }
+    attempt_.followUpStarted = true;
     const int next = attempt_.row + 1;
     if (next >= rows_.rowCount()) {
         emit status(status::lastEpisode());

@@ -94,7 +94,10 @@ private:
         bool startPending = false;
         bool skipsOpening = false;
         std::optional<double> endingStart;
-        bool over = false;         // moved on (or stopped) at its end
+        bool over = false;  // moved on (or stopped) at its end
+        // What follows its end (the countdown, or 已是最后一集) was started: once an episode, however often
+        // a page plays it to its end again.
+        bool followUpStarted = false;
         bool noVideoTold = false;  // the keys found no video, and the status line said so
     };
     // The report a key's feedback waits for: told on the status line when it comes, nothing else is.
