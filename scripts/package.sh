@@ -100,7 +100,7 @@ check_demo() {
   export QT_QPA_PLATFORM=offscreen TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/runtime
   mkdir -p "$TMPDIR"
   mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-  # The portal needs eight consecutive ports: a random base below the ephemeral range, another one when
+  # The portals need nine consecutive ports: a random base below the ephemeral range, another one when
   # something holds them.
   for _ in 1 2 3 4 5; do
     port=$((20000 + RANDOM % 8000))

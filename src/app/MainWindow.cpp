@@ -298,6 +298,7 @@ void MainWindow::setMessagePrompt(MessagePrompt prompt) {
 void MainWindow::beginStartUpWork() {
     prefixBox_->setText(lines_.prefix(playback_->chosenLine()));
     playback_->applySettings(settings_);
+    keys_->setBindings(settings_.keys);
     poster_->setDisplayMode(PictureBox::FitKeepAspect);
     // Off the UI thread: the window is shown and answers while the portal takes its time (or never
     // answers); the menu fills in page order when the pages are in.
@@ -634,6 +635,7 @@ void MainWindow::applySettings(const settings::Settings& fileValues) {
     lines_ = PlaybackLineTable(settings_.hosts);
     playback_->setLines(lines_);
     playback_->applySettings(settings_);
+    keys_->setBindings(settings_.keys);
     prefixBox_->setText(lines_.prefix(playback_->chosenLine()));
     if (lineWindow_ != nullptr) {
         lineWindow_->setLines(lines_);

@@ -93,13 +93,13 @@ std::string card(const QingyouTitle& title) {
     const std::string detail = qingyouDetailPath(title);
     std::string out =
         "    <li class=\"video-card " + cardModifier(title) + "\" data-id=\"" + title.id + "\">\n";
-    out += "      <a class=\"video-card__cover\" href=\"" + detail + "\" title=\"" + name + "\">\n";
-    out += "        <img class=\"video-card__poster\" src=\"" + qingyouPosterPath(title) + "\" alt=\"" +
+    out += R"(      <a class="video-card__cover" href=")" + detail + "\" title=\"" + name + "\">\n";
+    out += R"(        <img class="video-card__poster" src=")" + qingyouPosterPath(title) + "\" alt=\"" +
            name + "\" loading=\"lazy\" width=\"160\" height=\"220\">\n";
     out += "        <span class=\"video-card__badge\">" + qingyouRemarks(title) + "</span>\n      </a>\n";
     out += "      <div class=\"video-card__body\">\n";
-    out += "        <h3 class=\"video-card__title\"><a href=\"" + detail + "\">" + name + "</a></h3>\n";
-    out += "        <p class=\"video-card__meta\"><span class=\"video-card__year\">" +
+    out += R"(        <h3 class="video-card__title"><a href=")" + detail + "\">" + name + "</a></h3>\n";
+    out += R"(        <p class="video-card__meta"><span class="video-card__year">)" +
            std::to_string(title.year) + "</span> · <span class=\"video-card__category\">" + title.category +
            "</span></p>\n";
     out += "      </div>\n    </li>\n";
@@ -182,9 +182,9 @@ std::string qingyouDetailPage(const QingyouTitle& title) {
     const std::string name = htmlEscape(title.name);
     std::string out = head(name, "page-detail");
     out += siteHeader({});
-    out += "<main class=\"container detail\" data-id=\"" + title.id + "\">\n";
+    out += R"(<main class="container detail" data-id=")" + title.id + "\">\n";
     out += "  <section class=\"detail-hero\">\n";
-    out += "    <img class=\"detail-hero__poster\" src=\"" + qingyouPosterPath(title) + "\" alt=\"" + name +
+    out += R"(    <img class="detail-hero__poster" src=")" + qingyouPosterPath(title) + "\" alt=\"" + name +
            "\" width=\"160\" height=\"220\">\n";
     out +=
         "    <div class=\"detail-hero__info\">\n      <h1 class=\"detail-hero__title\">" + name + "</h1>\n";
@@ -196,7 +196,7 @@ std::string qingyouDetailPage(const QingyouTitle& title) {
     out += "  <section class=\"play-sources\">\n    <div class=\"source-tabs\" role=\"tablist\">\n";
     for (std::size_t s = 0; s < title.sources.size(); ++s) {
         out += "      <button class=\"source-tabs__tab" + std::string(s == 0 ? " is-active" : "") +
-               "\" role=\"tab\" data-target=\"source-" + std::to_string(s + 1) + "\">" +
+               R"(" role="tab" data-target="source-)" + std::to_string(s + 1) + "\">" +
                title.sources[s].name + "</button>\n";
     }
     out += "    </div>\n";
@@ -213,7 +213,7 @@ std::string qingyouDetailPage(const QingyouTitle& title) {
             // text stays the label.
             const bool latest = !title.finished && part == count;
             out += "        <li class=\"episode-list__item" + std::string(latest ? " is-new" : "") +
-                   "\"><a class=\"episode-list__link\" href=\"" + qingyouEpisodePath(title, number, part) +
+                   R"("><a class="episode-list__link" href=")" + qingyouEpisodePath(title, number, part) +
                    "\">" + qingyouLabel(title, part) + "</a></li>\n";
         }
         out += "      </ul>\n    </div>\n";
@@ -256,7 +256,7 @@ std::string jsonSummary(const QingyouTitle& title) {
 }  // namespace
 
 std::string qingyouSearchJson(std::string_view keyword, const std::vector<QingyouTitle>& results) {
-    std::string out = "{\"code\":200,\"msg\":\"ok\",\"wd\":" + jsonString(trimmed(keyword)) +
+    std::string out = R"({"code":200,"msg":"ok","wd":)" + jsonString(trimmed(keyword)) +
                       ",\"total\":" + std::to_string(results.size()) + ",\"list\":[";
     for (std::size_t i = 0; i < results.size(); ++i) {
         out += (i == 0 ? "" : ",") + jsonSummary(results[i]);
@@ -266,7 +266,7 @@ std::string qingyouSearchJson(std::string_view keyword, const std::vector<Qingyo
 }
 
 std::string qingyouDetailJson(const QingyouTitle& title, std::string_view host) {
-    std::string out = "{\"code\":200,\"msg\":\"ok\",\"item\":" + jsonSummary(title);
+    std::string out = R"({"code":200,"msg":"ok","item":)" + jsonSummary(title);
     out.pop_back();  // the summary's closing brace: the item goes on
     out += ",\"blurb\":" + jsonString(title.blurb) + ",\"sources\":[";
     for (std::size_t s = 0; s < title.sources.size(); ++s) {
