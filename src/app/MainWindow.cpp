@@ -45,8 +45,10 @@ namespace {
 // How long the window's construction waits for the history file to open. An open takes a few
 // milliseconds; one that waits on a busy or slow file finishes in the background instead.
 constexpr std::chrono::milliseconds kHistoryOpenWait{10};
-// The followed titles are looked at once the start-up's own requests (list pages, menu) are done.
+// The followed titles are looked at once the start-up's own requests (list pages, menu) are done, and
+// again every so often while the program runs.
 constexpr int kFollowCheckDelayMs = 5000;
+constexpr int kFollowCheckEveryMs = 10 * 60 * 1000;
 
 QByteArray bytesOf(const Text& text) {
     return {text.data(), static_cast<qsizetype>(text.size())};
@@ -407,6 +409,9 @@ void MainWindow::onHistoryOpened(const QString& notice) {
     showRecentTitles(history_->takeOpeningTitles());
     showHome(history_->takeOpeningHome());
     QTimer::singleShot(kFollowCheckDelayMs, this, &MainWindow::checkFollows);
+    auto* again = new QTimer(this);
+    connect(again, &QTimer::timeout, this, &MainWindow::checkFollows);
+    again->start(kFollowCheckEveryMs);
 }
 
 void MainWindow::refreshHome() {
