@@ -100,7 +100,8 @@ fs::path fullHome() {
 
 void BM_HomeWithLibrary(benchmark::State& state) {
     const bool full = state.range(0) != 0;
-    pointXdgAt(full ? fullHome() : benchRoot() / ("empty-" + std::to_string(Clock::now().time_since_epoch().count())));
+    pointXdgAt(full ? fullHome()
+                    : benchRoot() / ("empty-" + std::to_string(Clock::now().time_since_epoch().count())));
     const int cards = full ? static_cast<int>(velmora::app::kHomeCards) : 0;
     const int follows = full ? 500 : 0;
     double filledMs = 0;
@@ -114,7 +115,8 @@ void BM_HomeWithLibrary(benchmark::State& state) {
         velmora::app::HomeView& home = program.window().home();
         velmora::bench::pumpUntil(
             [&] {
-                return program.window().history().available() && home.cardsView()->model()->rowCount() == cards &&
+                return program.window().history().available() &&
+                       home.cardsView()->model()->rowCount() == cards &&
                        home.followsView()->model()->rowCount() == follows;
             },
             std::chrono::seconds(30), std::chrono::milliseconds(1));
@@ -163,8 +165,9 @@ void BM_FollowCheck(benchmark::State& state) {
         }
         velmora::app::Program program(hosts);
         program.window().show();
-        velmora::bench::pumpUntil([&] { return program.window().home().followsView()->model()->rowCount() == 50; },
-                                  std::chrono::seconds(30), std::chrono::milliseconds(1));
+        velmora::bench::pumpUntil(
+            [&] { return program.window().home().followsView()->model()->rowCount() == 50; },
+            std::chrono::seconds(30), std::chrono::milliseconds(1));
 
         // The portal's requests, timed by a watcher that polls its counts every millisecond.
         const std::vector<std::string> paths = portalPaths();
@@ -205,13 +208,16 @@ void BM_FollowCheck(benchmark::State& state) {
         if (!program.window().checkFollows()) {
             state.SkipWithError("the check did not start");
         }
-        velmora::bench::pumpUntil([&] { return ended; }, std::chrono::minutes(5), std::chrono::milliseconds(1));
+        velmora::bench::pumpUntil([&] { return ended; }, std::chrono::minutes(5),
+                                  std::chrono::milliseconds(1));
         ticker.stop();
         watching = false;
         watcher.join();
         double shortestGapMs = 1e9;
         for (std::size_t i = 1; i < requests.size(); ++i) {
-            shortestGapMs = std::min(shortestGapMs, std::chrono::duration<double, std::milli>(requests[i] - requests[i - 1]).count());
+            shortestGapMs =
+                std::min(shortestGapMs,
+                         std::chrono::duration<double, std::milli>(requests[i] - requests[i - 1]).count());
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
         state.counters["requests"] = static_cast<double>(requests.size());
@@ -231,7 +237,8 @@ void BM_PosterOnHome(benchmark::State& state) {
     for (int i = 0; i < kCards; ++i) {
         const std::string title = "title " + std::to_string(i);
         cache.put(title, velmora::portal::posterPng(title));
-        cards.push_back({.title = title, .episode = "3", .address = "a", .line = 1, .position = 100, .duration = 1440});
+        cards.push_back(
+            {.title = title, .episode = "3", .address = "a", .line = 1, .position = 100, .duration = 1440});
     }
     // The PNG reader is loaded once per process, on the first decode; that is not a poster's cost.
     const std::string warm = velmora::portal::posterPng("warm-up");
@@ -251,7 +258,8 @@ void BM_PosterOnHome(benchmark::State& state) {
     int next = 0;
     for (auto _ : state) {
         const int before = shown;
-        const QByteArray title = QByteArray::fromStdString(cards[static_cast<std::size_t>(next++ % kCards)].title);
+        const QByteArray title =
+            QByteArray::fromStdString(cards[static_cast<std::size_t>(next++ % kCards)].title);
         QElapsedTimer clock;
         clock.start();
         shelf.load(title);

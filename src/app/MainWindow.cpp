@@ -48,8 +48,10 @@ namespace {
 // How long the window's construction waits for the history file to open. An open takes a few
 // milliseconds; one that waits on a busy or slow file finishes in the background instead.
 constexpr std::chrono::milliseconds kHistoryOpenWait{10};
-// The followed titles are looked at once the start-up's own requests (list pages, menu) are done.
+// The followed titles are looked at once the start-up's own requests (list pages, menu) are done, and
+// again every so often while the program runs.
 constexpr int kFollowCheckDelayMs = 5000;
+constexpr int kFollowCheckEveryMs = 10 * 60 * 1000;
 
 QByteArray bytesOf(const Text& text) {
     return {text.data(), static_cast<qsizetype>(text.size())};
@@ -162,6 +164,10 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, setti
         setHomeShown(true);
     });
     connect(playback_, &EpisodePlayback::episodeRecorded, this, &MainWindow::markWatchedRows);
+    // The player starts its engine at its first paint; covered by the home view it gets none, so the
+    // home view's first paint starts it instead, once that paint has gone out.
+    connect(home_, &HomeView::firstPainted, this,
+            [this] { QTimer::singleShot(0, player_, [this] { player_->page(); }); });
     connect(home_, &HomeView::cardOpened, this, &MainWindow::onCardOpened);
     connect(home_, &HomeView::cardRemoved, this, [this](const QByteArray& title) {
         history_->update([title = textOf(title)](library::Library& library) { library.hideFromHome(title); });
@@ -344,6 +350,7 @@ void MainWindow::setMessagePrompt(MessagePrompt prompt) {
 void MainWindow::beginStartUpWork() {
     prefixBox_->setText(lines_.prefix(playback_->chosenLine()));
     playback_->applySettings(settings_);
+    keys_->setBindings(settings_.keys);
     poster_->setDisplayMode(PictureBox::FitKeepAspect);
     // Off the UI thread: the window is shown and answers while the portal takes its time (or never
     // answers); the menu fills in page order when the pages are in.
@@ -667,6 +674,9 @@ void MainWindow::onHistoryOpened(const QString& notice) {
     showRecentTitles(history_->takeOpeningTitles());
     showHome(history_->takeOpeningHome());
     QTimer::singleShot(kFollowCheckDelayMs, this, &MainWindow::checkFollows);
+    auto* again = new QTimer(this);
+    connect(again, &QTimer::timeout, this, &MainWindow::checkFollows);
+    again->start(kFollowCheckEveryMs);
 }
 
 void MainWindow::refreshHome() {
@@ -674,10 +684,10 @@ void MainWindow::refreshHome() {
         [](library::Library& library) {
             return HomeContents{library.continueWatching(kHomeCards), library.follows()};
         },
-        [this](HomeContents contents) { showHome(std::move(contents)); });
+        [this](const HomeContents& contents) { showHome(contents); });
 }
 
-void MainWindow::showHome(HomeContents contents) {
+void MainWindow::showHome(const HomeContents& contents) {
     followed_.clear();
     for (const library::FollowRecord& follow : contents.follows) {
         followed_.insert(bytesOf(follow.title));
@@ -921,6 +931,7 @@ void MainWindow::applySettings(const settings::Settings& fileValues) {
     lines_ = PlaybackLineTable(settings_.hosts);
     playback_->setLines(lines_);
     playback_->applySettings(settings_);
+    keys_->setBindings(settings_.keys);
     prefixBox_->setText(lines_.prefix(playback_->chosenLine()));
     if (lineWindow_ != nullptr) {
         lineWindow_->setLines(lines_);

@@ -164,7 +164,7 @@ private:
     void showRecentMenu(const QPoint& position);
     // The home view: its contents read again, shown, and shown in the player's place or not.
     void refreshHome();
-    void showHome(HomeContents contents);
+    void showHome(const HomeContents& contents);
     void setHomeShown(bool shown);
     void onCardOpened(const QByteArray& title, const QByteArray& episode, bool finished);
     void onFollowChecked(const QByteArray& title, int episodes, const QByteArray& poster);

@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QImage>
 #include <QListView>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -17,6 +20,7 @@
 #include "app/AppHarness.h"
 #include "app/EpisodeList.h"
 #include "app/LineWindow.h"
+#include "app/RollerMenu.h"
 #include "app/WatchHistory.h"
 #include "app/home/FollowWatcher.h"
 #include "app/home/HomeView.h"
@@ -233,6 +237,64 @@ private slots:
         auto library = openLibrary();
         QVERIFY(library);
         QVERIFY(library->follows().empty());
+    }
+
+    // The keyboard: Delete removes the current card (for good, until the title is watched again), Enter
+    // opens the one the focus is on.
+    void keyboardRemovesAndOpensCards() {
+        {
+            auto library = openLibrary();
+            QVERIFY(library);
+            QVERIFY(library->save({kTitleGbk, "4", "a4", 1, 123, 600, false, 1000}));
+            QVERIFY(
+                library->save({velmora::text::utf8ToGbk("海港灯塔"), "2", "b2", 1, 100, 1500, false, 2000}));
+        }
+        AppHarness app(portal_.hosts());
+        QListView* cards = app.window().home().cardsView();
+        QTRY_COMPARE_WITH_TIMEOUT(cards->model()->rowCount(), 2, kLoadTimeoutMs);
+        cards->setFocus();
+        cards->setCurrentIndex(cards->model()->index(0, 0));
+        QTest::keyClick(cards, Qt::Key_Delete);
+        QCOMPARE(cards->model()->rowCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(openLibrary()->continueWatching().size(), std::size_t{1}, kLoadTimeoutMs);
+        QCOMPARE(openLibrary()->history().size(), std::size_t{2});  // the history stays
+
+        cards->setCurrentIndex(cards->model()->index(0, 0));
+        QTest::keyClick(cards, Qt::Key_Return);
+        QCOMPARE(app.statusText(), QStringLiteral("正在搜索「机关猫少女」…"));
+        QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->rowCount(), kRows, kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->playingRow(), 3, kLoadTimeoutMs);
+    }
+
+    // The recent group's menu follows and unfollows a watched title.
+    void recentGroupMenuFollows() {
+        {
+            auto library = openLibrary();
+            QVERIFY(library);
+            QVERIFY(library->save({kTitleGbk, "4", "a4", 1, 123, 600, false, 1000}));
+        }
+        AppHarness app(portal_.hosts());
+        QTableView* recent = app.menu()->groupView(velmora::app::MainWindow::kRecentGroup);
+        QTRY_COMPARE_WITH_TIMEOUT(recent->model()->rowCount(), 1, kLoadTimeoutMs);
+        for (const QString& action :
+             {QStringLiteral("追番「机关猫少女」"), QStringLiteral("取消追番「机关猫少女」")}) {
+            const QPoint place = recent->visualRect(recent->model()->index(0, 0)).center();
+            emit recent->customContextMenuRequested(place);
+            QPointer<QMenu> menu = app.window().findChild<QMenu*>(QStringLiteral("观看历史菜单"));
+            QVERIFY(menu != nullptr);
+            QAction* chosen = nullptr;
+            for (QAction* item : menu->actions()) {
+                if (item->text() == action) {
+                    chosen = item;
+                }
+            }
+            QVERIFY2(chosen != nullptr, qPrintable(action));
+            chosen->trigger();
+            menu->close();  // deletes itself on close
+            QTRY_VERIFY(menu.isNull());
+            const bool following = action.startsWith(QStringLiteral("追番"));
+            QTRY_COMPARE_WITH_TIMEOUT(followItem(app, kTitle).isValid(), following, kLoadTimeoutMs);
+        }
     }
 
     // The portal adds an episode to a followed title: the check marks it 新 with the new count; opening

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Command.h"
 #include "Console.h"
@@ -21,7 +22,7 @@ namespace {
 // A title comes from a page: its control bytes (and the backslash that introduces the escape) are
 // written as \xNN so that a terminal never receives them. GBK's second bytes are 0x40 or above.
 Text escapedControls(const Text& gbk) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
+    static constexpr std::string_view kDigits = "0123456789ABCDEF";
     Text out;
     for (const char c : gbk) {
         const auto byte = static_cast<unsigned char>(c);

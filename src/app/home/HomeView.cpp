@@ -80,7 +80,7 @@ public:
 
         const QRect poster(card.left() + (card.width() - kPosterWidth) / 2, card.top() + kPadding - 2,
                            kPosterWidth, kPosterHeight);
-        const QImage image = index.data(PosterRole).value<QImage>();
+        const auto image = index.data(PosterRole).value<QImage>();
         if (image.isNull()) {
             painter->setPen(Qt::NoPen);
             painter->setBrush(palette.mid());
@@ -343,6 +343,14 @@ bool HomeView::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void HomeView::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!painted_) {
+        painted_ = true;
+        emit firstPainted();
+    }
 }
 
 void HomeView::showCardMenu(const QPoint& position) {
