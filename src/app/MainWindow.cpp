@@ -64,7 +64,12 @@ void bringToFront(QWidget* window) {
 
 MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, settings::Settings settings)
     : session_(session),
-      settings_(std::move(settings)),
+      store_(
+          [&session](settings::Settings initial) {
+              initial.hosts = session.hosts();
+              return initial;
+          }(std::move(settings)),
+          settings::environmentLookup),
       lines_(session.hosts()),
       recorder_([this](library::PositionUpdate update) {
           if (!history_->recording()) {
@@ -78,7 +83,6 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, setti
               refreshRecentTitles();
           }
       }) {
-    settings_.hosts = session.hosts();
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Velmora影视~（单击获取信息，双击播放）"));
     move(50, 50);
@@ -106,6 +110,7 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, setti
     auto* settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     settingsKey->setContext(Qt::WindowShortcut);
     connect(settingsKey, &QShortcut::activated, this, &MainWindow::openSettings);
+    connect(&store_, &SettingsStore::changed, this, &MainWindow::onSettingsChanged);
     // A line change ends what plays on the old line as far as the history is concerned.
     connect(prefixBox_, &QLineEdit::textChanged, this, [this] { recorder_.recordNow(); });
     connect(history_, &WatchHistory::opened, this, &MainWindow::onHistoryOpened);
@@ -243,7 +248,7 @@ void MainWindow::onMainWindowCreated() {
     // Off the UI thread: the window is shown and answers while the portal takes its time (or never
     // answers); the menu fills in page order when the pages are in.
     startMenuLoad();
-    history_->setRecording(settings_.recordHistory);
+    history_->setRecording(settings().recordHistory);
     // Off the UI thread too, but a quick open (a few milliseconds, even for a big library) fills the
     // group of watched titles before the window shows.
     history_->open(library::defaultLibraryFile(), kHistoryOpenWait);
@@ -366,21 +371,8 @@ void MainWindow::markWatchedRows() {
 }
 
 void MainWindow::setHistoryRecording(bool on) {
-    history_->setRecording(on);
-    if (settings_.recordHistory == on) {
-        return;
-    }
-    settings_.recordHistory = on;
-    // The switch is the settings' history.record, kept for the next start. A file that cannot be read
-    // whole is left as it is: saveSettings refuses it.
-    const std::string path = settings::settingsFilePath(settings::environmentLookup);
-    const settings::LoadedSettings file = settings::loadSettings(path);
-    if (!settings::maySave(file.state)) {
-        return;
-    }
-    settings::Settings values = file.values;
-    values.recordHistory = on;
-    if (const auto error = settings::saveSettings(path, values)) {
+    // The switch is the settings' history.record, kept for the next start.
+    if (const auto error = store_.setRecordHistory(on)) {
         reportSettingsProblem(QString::fromStdString(*error));
     }
 }
@@ -435,29 +427,30 @@ void MainWindow::openSettings() {
         bringToFront(settingsDialog_);
         return;
     }
-    // Read now: the file may have been edited by hand since start-up.
-    settingsDialog_ =
-        new SettingsDialog(settings::loadSettings(settings::settingsFilePath(settings::environmentLookup)),
-                           settings::environmentLookup);
-    connect(settingsDialog_, &SettingsDialog::saved, this, &MainWindow::applySettings);
+    // The dialog reads the file now: it may have been edited by hand since start-up.
+    settingsDialog_ = new SettingsDialog(store_);
     settingsDialog_->show();
 }
 
 void MainWindow::applySettings(const settings::Settings& fileValues) {
+    store_.apply(fileValues);
+}
+
+void MainWindow::onSettingsChanged(const settings::Settings& now, const settings::Settings& before) {
+    history_->setRecording(now.recordHistory);
+    if (now.hosts == before.hosts) {
+        return;
+    }
     const int line = currentLine();
-    const scrape::HostConfig before = settings_.hosts;
-    settings_ = fileValues;
-    settings_.hosts = scrape::hostConfigFrom(settings::environmentLookup, fileValues.hosts);
-    session_.setHosts(settings_.hosts);
-    history_->setRecording(settings_.recordHistory);
-    lines_ = PlaybackLineTable(settings_.hosts);
+    session_.setHosts(now.hosts);
+    lines_ = PlaybackLineTable(now.hosts);
     if (line >= 0) {
         prefixBox_->setText(lines_.prefix(line));
     }
     if (lineWindow_ != nullptr) {
         lineWindow_->setLines(lines_);
     }
-    if (settings_.hosts.mainHost != before.mainHost) {
+    if (now.hosts.mainHost != before.hosts.mainHost) {
         menuSink_->dropQueued();
         // The portal's two groups; the watched titles stay.
         menu_->setItems({}, 0);
@@ -465,7 +458,6 @@ void MainWindow::applySettings(const settings::Settings& fileValues) {
         statusLine_->setStatus({});
         startMenuLoad();
     }
-    emit settingsApplied(settings_);
 }
 
 void MainWindow::reportSettingsProblem(const QString& text) {

@@ -170,7 +170,7 @@ void MainWindow::onEpisodeOver() {
     }
     attempt_.over = true;
     // Rows of another search are another title's.
-    if (!settings_.nextEpisode || attempt_.search != session_.currentSearch()) {
+    if (!settings().nextEpisode || attempt_.search != session_.currentSearch()) {
         return;
     }
     const int next = attempt_.row + 1;
@@ -178,7 +178,7 @@ void MainWindow::onEpisodeOver() {
         statusLine_->setStatus(status::lastEpisode());
         return;
     }
-    countdown_->start(next, settings_.nextEpisodeCountdown);
+    countdown_->start(next, settings().nextEpisodeCountdown);
 }
 
 void MainWindow::playNeighbour(int step) {

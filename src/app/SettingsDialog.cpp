@@ -17,14 +17,14 @@ namespace velmora::app {
 namespace {
 
 QString captionOf(int key) {
-    if (key == scrape::kSearchHostIndex) {
+    if (key == hosts::kSearchHostIndex) {
         return QStringLiteral("搜索网站");
     }
-    if (key == scrape::kMainHostIndex) {
+    if (key == hosts::kMainHostIndex) {
         return QStringLiteral("主网站（左侧菜单）");
     }
-    if (key < scrape::kHostCount) {
-        return PlaybackLineTable::itemText(key - scrape::kFirstLineHostIndex);
+    if (key < hosts::kHostCount) {
+        return PlaybackLineTable::itemText(key - hosts::kFirstLineHostIndex);
     }
     if (key == settings::kRecordHistoryKey) {
         return QStringLiteral("记录观看历史");
@@ -41,8 +41,8 @@ QString keyName(int key) {
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(settings::LoadedSettings loaded, settings::Lookup environment, QWidget* parent)
-    : QWidget(parent, Qt::Window), loaded_(std::move(loaded)), environment_(std::move(environment)) {
+SettingsDialog::SettingsDialog(SettingsStore& store, QWidget* parent)
+    : QWidget(parent, Qt::Window), store_(store), loaded_(store.readFile()) {
     setObjectName(QStringLiteral("设置"));
     setWindowTitle(QStringLiteral("设置"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -104,7 +104,7 @@ SettingsDialog::SettingsDialog(settings::LoadedSettings loaded, settings::Lookup
 
 QWidget* SettingsDialog::fieldFor(int key, QWidget* parent) {
     const settings::Value value = settings::valueOf(loaded_.values, key);
-    if (key < scrape::kHostCount) {
+    if (key < hosts::kHostCount) {
         auto* edit = new QLineEdit(QString::fromStdString(std::get<std::string>(value)), parent);
         edit->setMinimumWidth(220);
         connect(edit, &QLineEdit::textChanged, this, [this, key] { checkField(key); });
@@ -124,7 +124,7 @@ QWidget* SettingsDialog::fieldFor(int key, QWidget* parent) {
 }
 
 settings::Value SettingsDialog::fieldValue(int key) const {
-    if (key < scrape::kHostCount) {
+    if (key < hosts::kHostCount) {
         // Spaces around a pasted host are not part of it.
         return hostFields_.at(static_cast<std::size_t>(key))->text().trimmed().toStdString();
     }
@@ -147,10 +147,10 @@ bool SettingsDialog::checkField(int key) {
     }
     reason->setStyleSheet({});
     reason->clear();
-    if (key < scrape::kHostCount) {
-        const std::string variable = scrape::hostVariableName(key);
-        const char* value = environment_(variable.c_str());
-        if (value != nullptr && scrape::isHostAndPort(value)) {
+    if (key < hosts::kHostCount) {
+        const std::string variable = hosts::hostVariableName(key);
+        const char* value = store_.environment()(variable.c_str());
+        if (value != nullptr && hosts::isHostAndPort(value)) {
             reason->setText(QStringLiteral("环境变量 %1 优先，现在用 %2")
                                 .arg(QString::fromStdString(variable), QString::fromUtf8(value)));
         }
@@ -172,13 +172,12 @@ bool SettingsDialog::save() {
         message_->setText(QStringLiteral("有的项填得不对，见右边的说明；没有保存"));
         return false;
     }
-    if (const auto error = settings::saveSettings(loaded_.path, values)) {
+    if (const auto error = store_.save(settings::everyKey(values))) {
         message_->setText(QString::fromStdString(*error));
         return false;
     }
     loaded_.state = settings::FileState::Read;
     message_->setText(QStringLiteral("已保存，已生效"));
-    emit saved(values);
     return true;
 }
 

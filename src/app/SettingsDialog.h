@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "settings/FilePaths.h"
+#include "app/SettingsStore.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 
@@ -17,22 +17,19 @@ class QSpinBox;
 namespace velmora::app {
 
 // 设置: edits the settings file's values, one field per key, with the reason beside each field whose
-// value cannot be used. 保存 writes the file (only when every field is usable) and reports the file's
-// values through saved(); the window applies them at once. A window of its own, not modal: the main
+// value cannot be used. 保存 hands them to the store (only when every field is usable), which writes the
+// file and puts them in effect at once. A window of its own, not modal: the main
 // window goes on answering. Fields carry their key as object name ("hosts.search", ...), the reasons
 // the key and ".reason".
 class SettingsDialog : public QWidget {
     Q_OBJECT
 
 public:
-    // loaded is the file as it is now; environment tells which hosts a variable overrides.
-    SettingsDialog(settings::LoadedSettings loaded, settings::Lookup environment, QWidget* parent = nullptr);
+    // Shows the file as it is now; store outlives the dialog.
+    explicit SettingsDialog(SettingsStore& store, QWidget* parent = nullptr);
 
     // Checks every field, saves when all are usable; returns whether the file was written.
     bool save();
-
-signals:
-    void saved(const velmora::settings::Settings& fileValues);
 
 private:
     QWidget* fieldFor(int key, QWidget* parent);
@@ -40,9 +37,9 @@ private:
     // Shows the field's problem (or its override by the environment); true when the value is usable.
     bool checkField(int key);
 
+    SettingsStore& store_;
     settings::LoadedSettings loaded_;
-    settings::Lookup environment_;
-    std::array<QLineEdit*, scrape::kHostCount> hostFields_{};
+    std::array<QLineEdit*, hosts::kHostCount> hostFields_{};
     QCheckBox* recordHistory_ = nullptr;
     QCheckBox* nextEpisode_ = nullptr;
     QSpinBox* countdown_ = nullptr;

@@ -33,8 +33,8 @@ std::string keyPath(int key) {
 }
 
 Value valueOf(const Settings& settings, int key) {
-    if (key < scrape::kHostCount) {
-        return scrape::hostAt(settings.hosts, key);
+    if (key < hosts::kHostCount) {
+        return hosts::hostAt(settings.hosts, key);
     }
     if (key == kRecordHistoryKey) {
         return settings.recordHistory;
@@ -46,8 +46,8 @@ Value valueOf(const Settings& settings, int key) {
 }
 
 void setValue(Settings& settings, int key, const Value& value) {
-    if (key < scrape::kHostCount) {
-        scrape::hostAt(settings.hosts, key) = std::get<std::string>(value);
+    if (key < hosts::kHostCount) {
+        hosts::hostAt(settings.hosts, key) = std::get<std::string>(value);
     } else if (key == kRecordHistoryKey) {
         settings.recordHistory = std::get<bool>(value);
     } else if (key == kNextEpisodeKey) {
@@ -78,7 +78,7 @@ std::optional<std::string> problemWith(int key, const Value& value) {
             if (!std::holds_alternative<std::string>(value)) {
                 return "应为带引号的文字";
             }
-            if (!scrape::isHostAndPort(std::get<std::string>(value))) {
+            if (!hosts::isHostAndPort(std::get<std::string>(value))) {
                 return "应为“主机”或“主机:端口”（端口 1–65535），不带协议、路径、用户名或空格";
             }
             return std::nullopt;

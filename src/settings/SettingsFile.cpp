@@ -141,14 +141,25 @@ bool maySave(FileState state) {
     return state == FileState::Missing || state == FileState::Read;
 }
 
-std::optional<std::string> saveSettings(const std::string& path, const Settings& values) {
+Changes everyKey(const Settings& values) {
+    Changes changes;
     for (int key = 0; key < kKeyCount; ++key) {
-        if (const auto problem = problemWith(key, valueOf(values, key))) {
-            return keyPath(key) + " " + *problem;
+        changes.push_back({key, valueOf(values, key)});
+    }
+    return changes;
+}
+
+std::optional<std::string> saveChanges(const std::string& path, const Changes& changes) {
+    for (const Change& change : changes) {
+        if (change.key < 0 || change.key >= kKeyCount) {
+            return "no such key";
+        }
+        if (const auto problem = problemWith(change.key, change.value)) {
+            return keyPath(change.key) + " " + *problem;
         }
     }
-    // Read again now: the file may have changed since the program started, and what it holds now is
-    // what must be kept.
+    // Read again now: the file may have changed since it was shown, and what it holds now is what must
+    // be kept.
     const FileText file = readWholeFile(path);
     if (file.status == FileStatus::Unreadable) {
         return "设置文件 " + path + " 读不出（" + file.error + "），不会改写它";
@@ -162,16 +173,15 @@ std::optional<std::string> saveSettings(const std::string& path, const Settings&
         }
         root = std::move(*parsed.table);
     }
-    for (int key = 0; key < kKeyCount; ++key) {
-        const KeySpec& spec = keys().at(static_cast<std::size_t>(key));
+    for (const Change& change : changes) {
+        const KeySpec& spec = keys().at(static_cast<std::size_t>(change.key));
         toml::node* tableNode = root.get(spec.table);
         if (tableNode == nullptr || !tableNode->is_table()) {
             root.insert_or_assign(spec.table, toml::table{});
             tableNode = root.get(spec.table);
         }
         toml::table& table = *tableNode->as_table();
-        std::visit([&table, &spec](const auto& v) { table.insert_or_assign(spec.name, v); },
-                   valueOf(values, key));
+        std::visit([&table, &spec](const auto& v) { table.insert_or_assign(spec.name, v); }, change.value);
     }
     std::ostringstream out;
     out << root << '\n';
@@ -182,16 +192,25 @@ std::optional<std::string> saveSettings(const std::string& path, const Settings&
     return std::nullopt;
 }
 
-EffectiveSettings withEnvironment(const LoadedSettings& loaded, const Lookup& lookup) {
-    EffectiveSettings effective{.values = loaded.values, .sources = loaded.sources};
-    effective.values.hosts = scrape::hostConfigFrom(lookup, loaded.values.hosts);
-    for (int key = 0; key < scrape::kHostCount; ++key) {
-        const char* value = lookup(scrape::hostVariableName(key).c_str());
-        if (value != nullptr && scrape::isHostAndPort(value)) {
+std::optional<std::string> saveSettings(const std::string& path, const Settings& values) {
+    return saveChanges(path, everyKey(values));
+}
+
+EffectiveSettings withEnvironment(const Settings& fileValues,
+                                  const std::array<Source, kKeyCount>& fileSources, const Lookup& lookup) {
+    EffectiveSettings effective{.values = fileValues, .sources = fileSources};
+    for (int key = 0; key < hosts::kHostCount; ++key) {
+        const char* value = lookup(hosts::hostVariableName(key).c_str());
+        if (value != nullptr && hosts::isHostAndPort(value)) {
+            hosts::hostAt(effective.values.hosts, key) = value;
             effective.sources.at(static_cast<std::size_t>(key)) = Source::Environment;
         }
     }
     return effective;
+}
+
+EffectiveSettings withEnvironment(const LoadedSettings& loaded, const Lookup& lookup) {
+    return withEnvironment(loaded.values, loaded.sources, lookup);
 }
 
 EffectiveSettings effectiveSettings(const Lookup& lookup) {

@@ -156,7 +156,7 @@ private slots:
         app.window().findChild<QPushButton*>(QStringLiteral("设置按钮"))->click();
         SettingsDialog* dialog = openDialog();
         QVERIFY(dialog != nullptr);
-        const velmora::scrape::HostConfig hosts = portal.hosts();
+        const velmora::hosts::HostConfig hosts = portal.hosts();
         retype(field(dialog, "hosts.search"), QString::fromStdString(hosts.searchHost));
         retype(field(dialog, "hosts.main"), QString::fromStdString(hosts.mainHost));
         for (int line = 0; line < 7; ++line) {

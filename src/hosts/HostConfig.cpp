@@ -1,4 +1,4 @@
-#include "scrape/HostConfig.h"
+#include "hosts/HostConfig.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include "base/HostPort.h"
 #include "text/UrlEncode.h"
 
-namespace velmora::scrape {
+namespace velmora::hosts {
 
 namespace {
 
@@ -113,4 +113,4 @@ Text linePrefix(const HostConfig& config, int line) {
     return prefix;
 }
 
-}  // namespace velmora::scrape
+}  // namespace velmora::hosts

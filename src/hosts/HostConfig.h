@@ -12,7 +12,7 @@
 
 #include "text/Text.h"
 
-namespace velmora::scrape {
+namespace velmora::hosts {
 
 inline constexpr int kPlaybackLineCount = 7;
 
@@ -24,6 +24,8 @@ struct HostConfig {
     std::array<std::string, kPlaybackLineCount> lineHosts = {
         "127.0.0.1:28381", "127.0.0.1:28382", "127.0.0.1:28383", "127.0.0.1:28384",
         "127.0.0.1:28385", "127.0.0.1:28386", "127.0.0.1:28387"};
+
+    friend bool operator==(const HostConfig&, const HostConfig&) = default;
 };
 
 // The hosts counted from 0: the search site, the main site, then lines 0 to 6.
@@ -57,4 +59,4 @@ Text animeListAddress(const HostConfig& config);
 // Empty outside 0..6.
 Text linePrefix(const HostConfig& config, int line);
 
-}  // namespace velmora::scrape
+}  // namespace velmora::hosts
