@@ -8,6 +8,7 @@
 #include <toml++/toml.h>
 
 #include "base/Log.h"
+#include "settings/TomlNesting.h"
 #include "settings/WholeFile.h"
 
 namespace velmora::settings {
@@ -59,6 +60,10 @@ struct Parsed {
 };
 
 Parsed parse(const std::string& text, const std::string& path) {
+    if (const auto line = lineNestedTooDeep(text)) {
+        return {.syntaxError = {.line = *line,
+                                .what = "键或值的层次太深（超过 " + std::to_string(kMaxNesting) + " 层）"}};
+    }
     try {
         return {.table = toml::parse(text, path)};
     } catch (const toml::parse_error& error) {
