@@ -17,8 +17,10 @@ class QSpinBox;
 namespace velmora::app {
 
 // 设置: edits the settings file's values, one field per key, with the reason beside each field whose
-// value cannot be used. 保存 hands them to the store (only when every field is usable), which writes the
-// file and puts them in effect at once. A window of its own, not modal: the main
+// value cannot be used. 保存 hands the store the fields the user changed (only when each of them is
+// usable), which writes them over the file as it is then and puts the file in effect at once; a key left
+// alone keeps what the file says, a value written by hand that cannot be used included (its field shows
+// it, with the reason). A window of its own, not modal: the main
 // window goes on answering. Fields carry their key as object name ("hosts.search", ...), the reasons
 // the key and ".reason".
 class SettingsDialog : public QWidget {
@@ -34,11 +36,18 @@ public:
 private:
     QWidget* fieldFor(int key, QWidget* parent);
     settings::Value fieldValue(int key) const;
-    // Shows the field's problem (or its override by the environment); true when the value is usable.
+    // Shows the field's problem (or its override by the environment); true when the value is usable or
+    // left as the file had it.
     bool checkField(int key);
+    bool changed(int key) const;
+    // Sets a reason and gives its row the height the wrapped text needs at the column's narrowest, so
+    // that the window grows and no reason is ever cut off.
+    void showReason(int key, const QString& text);
 
     SettingsStore& store_;
     settings::LoadedSettings loaded_;
+    // What each field showed when the dialog opened or last saved.
+    std::array<settings::Value, settings::kKeyCount> shown_{};
     std::array<QLineEdit*, hosts::kHostCount> hostFields_{};
     QCheckBox* recordHistory_ = nullptr;
     QCheckBox* nextEpisode_ = nullptr;

@@ -24,6 +24,9 @@ void SettingsStore::apply(const settings::Settings& fileValues) {
 }
 
 std::optional<std::string> SettingsStore::save(const settings::Changes& changes) {
+    if (changes.empty()) {
+        return std::nullopt;  // nothing to write: the file stays exactly as it is
+    }
     const std::string path = filePath();
     if (auto error = settings::saveChanges(path, changes)) {
         return error;

@@ -97,6 +97,11 @@ void readKeys(const toml::table& root, LoadedSettings& loaded) {
             const Value value = nodeValue(node).value_or(wrongKind(key));
             if (const auto problem = problemWith(key, value)) {
                 problems.push_back({lineOf(node.source()), "「" + path + "」" + *problem});
+                const auto* text = node.as_string();
+                loaded.refused.at(static_cast<std::size_t>(key)) = RefusedValue{
+                    .line = lineOf(node.source()),
+                    .why = *problem,
+                    .text = text != nullptr ? std::optional<std::string>(text->get()) : std::nullopt};
                 continue;
             }
             setValue(loaded.values, key, value);
@@ -114,18 +119,22 @@ void readKeys(const toml::table& root, LoadedSettings& loaded) {
 }  // namespace
 
 LoadedSettings loadSettings(const std::string& path) {
-    LoadedSettings loaded{.path = path};
     const FileText file = readWholeFile(path);
     if (file.status == FileStatus::Missing) {
-        return loaded;
+        return {.path = path};
     }
     if (file.status == FileStatus::Unreadable) {
-        loaded.state = FileState::Unreadable;
+        LoadedSettings loaded{.path = path, .state = FileState::Unreadable};
         loaded.firstProblem = FileProblem{.line = 0, .what = "读不出（" + file.error + "）"};
         base::logWarning(base::LogArea::Settings, path + ": cannot be read: " + file.error);
         return loaded;
     }
-    Parsed parsed = parse(file.text, path);
+    return settingsFromText(file.text, path);
+}
+
+LoadedSettings settingsFromText(const std::string& text, const std::string& path) {
+    LoadedSettings loaded{.path = path};
+    Parsed parsed = parse(text, path);
     if (!parsed.table) {
         loaded.state = FileState::Malformed;
         loaded.firstProblem = parsed.syntaxError;

@@ -28,15 +28,26 @@ struct FileProblem {
     std::string what{};
 };
 
+// A key of the file whose value cannot be used: its line, why, and the value as written when it is text
+// (the dialog shows it, so that a save leaves what the user wrote alone).
+struct RefusedValue {
+    int line = 0;
+    std::string why{};
+    std::optional<std::string> text{};
+};
+
 struct LoadedSettings {
     std::string path{};
     FileState state = FileState::Missing;
     Settings values{};                        // the defaults, with every usable key of the file
     std::array<Source, kKeyCount> sources{};  // Default or File
+    std::array<std::optional<RefusedValue>, kKeyCount> refused{};
     std::optional<FileProblem> firstProblem{};
 };
 
 LoadedSettings loadSettings(const std::string& path);
+// The same for a file's text already read (path only names it in the problems); reads and writes nothing.
+LoadedSettings settingsFromText(const std::string& text, const std::string& path);
 
 // Whether saving may replace the file: it did not exist, or was read whole and parsed.
 bool maySave(FileState state);
