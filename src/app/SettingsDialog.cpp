@@ -42,7 +42,10 @@ QString keyName(int key) {
 }  // namespace
 
 SettingsDialog::SettingsDialog(SettingsStore& store, QWidget* parent)
-    : QWidget(parent, Qt::Window), store_(store), loaded_(store.readFile()) {
+    : QWidget(parent, Qt::Window),
+      store_(store),
+      loaded_(store.readFile()),
+      environment_(settings::withEnvironment(loaded_, store.environment())) {
     setObjectName(QStringLiteral("设置"));
     setWindowTitle(QStringLiteral("设置"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -167,13 +170,10 @@ bool SettingsDialog::checkField(int key) {
     }
     reason->setStyleSheet({});
     QString note;
-    if (key < hosts::kHostCount) {
-        const std::string variable = hosts::hostVariableName(key);
-        const char* value = store_.environment()(variable.c_str());
-        if (value != nullptr && hosts::isHostAndPort(value)) {
-            note = QStringLiteral("环境变量 %1 优先，现在用 %2")
-                       .arg(QString::fromStdString(variable), QString::fromUtf8(value));
-        }
+    if (environment_.sources.at(static_cast<std::size_t>(key)) == settings::Source::Environment) {
+        note = QStringLiteral("环境变量 %1 优先，现在用 %2")
+                   .arg(QString::fromStdString(hosts::hostVariableName(key)),
+                        QString::fromStdString(hosts::hostAt(environment_.values.hosts, key)));
     }
     showReason(key, note);
     return true;

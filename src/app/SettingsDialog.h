@@ -46,6 +46,8 @@ private:
 
     SettingsStore& store_;
     settings::LoadedSettings loaded_;
+    // The file with the environment over it: which hosts a variable overrides, and with what.
+    settings::EffectiveSettings environment_;
     // What each field showed when the dialog opened or last saved.
     std::array<settings::Value, settings::kKeyCount> shown_{};
     std::array<QLineEdit*, hosts::kHostCount> hostFields_{};

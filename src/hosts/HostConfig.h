@@ -45,7 +45,9 @@ std::string hostVariableName(int index);
 HostConfig hostConfigFromEnvironment();
 // The same with lookup standing in for the environment (nullptr: not set), over base instead of the
 // defaults (the settings file's hosts).
-HostConfig hostConfigFrom(const std::function<const char*(const char* name)>& lookup, HostConfig base = {});
+// overridden, when given, tells which hosts a variable set (by index).
+HostConfig hostConfigFrom(const std::function<const char*(const char* name)>& lookup, HostConfig base = {},
+                          std::array<bool, kHostCount>* overridden = nullptr);
 
 // A host name, IPv4 address or bracketed IPv6 address, optionally ":" and a port from 1 to 65535.
 bool isHostAndPort(std::string_view value);

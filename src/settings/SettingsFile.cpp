@@ -213,10 +213,10 @@ std::optional<std::string> saveSettings(const std::string& path, const Settings&
 EffectiveSettings withEnvironment(const Settings& fileValues,
                                   const std::array<Source, kKeyCount>& fileSources, const Lookup& lookup) {
     EffectiveSettings effective{.values = fileValues, .sources = fileSources};
+    std::array<bool, hosts::kHostCount> overridden{};
+    effective.values.hosts = hosts::hostConfigFrom(lookup, fileValues.hosts, &overridden);
     for (int key = 0; key < hosts::kHostCount; ++key) {
-        const char* value = lookup(hosts::hostVariableName(key).c_str());
-        if (value != nullptr && hosts::isHostAndPort(value)) {
-            hosts::hostAt(effective.values.hosts, key) = value;
+        if (overridden.at(static_cast<std::size_t>(key))) {
             effective.sources.at(static_cast<std::size_t>(key)) = Source::Environment;
         }
     }
