@@ -11,10 +11,10 @@
 
 #include "app/AppHarness.h"
 #include "app/EpisodeList.h"
-#include "app/NextEpisodeCountdown.h"
 #include "app/WatchHistory.h"
+#include "app/playback/NextEpisodeCountdown.h"
+#include "app/playback/PlaybackWatch.h"
 #include "app/web/HtmlView.h"
-#include "app/web/PlaybackWatch.h"
 #include "app/web/PlayerControl.h"
 #include "app/web/PlayerPage.h"
 #include "app/web/WebText.h"

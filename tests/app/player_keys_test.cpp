@@ -9,9 +9,9 @@
 
 #include "app/AppHarness.h"
 #include "app/EpisodeList.h"
-#include "app/PlayerKeys.h"
 #include "app/PlayerPageDriving.h"
 #include "app/StatusLine.h"
+#include "app/playback/PlayerKeys.h"
 #include "app/web/FullscreenController.h"
 #include "app/web/HtmlView.h"
 #include "app/web/PlayerControl.h"

@@ -1,4 +1,4 @@
-#include "app/PlayerKeys.h"
+#include "app/playback/PlayerKeys.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
