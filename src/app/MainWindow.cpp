@@ -241,6 +241,7 @@ void MainWindow::setMessagePrompt(MessagePrompt prompt) {
 void MainWindow::beginStartUpWork() {
     prefixBox_->setText(lines_.prefix(playback_->chosenLine()));
     playback_->applySettings(settings());
+    keys_->setBindings(settings().keys);
     poster_->setDisplayMode(PictureBox::FitKeepAspect);
     // Off the UI thread: the window is shown and answers while the portal takes its time (or never
     // answers); the menu fills in page order when the pages are in.
@@ -421,6 +422,7 @@ void MainWindow::applySettings(const settings::Settings& fileValues) {
 void MainWindow::onSettingsChanged(const settings::Settings& now, const settings::Settings& before) {
     history_->setRecording(now.recordHistory);
     playback_->applySettings(now);
+    keys_->setBindings(now.keys);
     if (now.hosts == before.hosts) {
         return;
     }

@@ -5,12 +5,15 @@
 // ending marks are kept and used by its later episodes.
 
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 #include <optional>
 
 #include "app/AppHarness.h"
 #include "app/EpisodeList.h"
+#include "app/PlaybackLineTable.h"
+#include "app/PlayerPageDriving.h"
 #include "app/WatchHistory.h"
 #include "app/playback/NextEpisodeCountdown.h"
 #include "app/playback/PlaybackWatch.h"
@@ -25,6 +28,7 @@ using velmora::app::NextEpisodeCountdown;
 using velmora::app::PlaybackWatch;
 using velmora::app::PlayerControl;
 using velmora::app::testing::AppHarness;
+using velmora::app::testing::evaluate;
 using velmora::app::testing::kLoadTimeoutMs;
 using velmora::app::testing::TemporaryHome;
 using velmora::app::testing::TestPortal;
@@ -128,6 +132,39 @@ private slots:
                                   kLoadTimeoutMs);
     }
 
+    // A page that starts its short video again after its end (twice here) counts down once: the
+    // countdown is the episode's, not each end's.
+    void aVideoThatRestartsItselfCountsDownOnce() {
+        const TemporaryHome home;
+        AppHarness app(portal_.hosts());
+        useCountdown(app, true, 30);
+        searchOnLine(app, kShortLine);
+        app.doubleClickRow(0);
+        PlayerControl& control = app.playerControl();
+        QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && control.state().duration > 0, kLoadTimeoutMs);
+        QSignalSpy ticks(&countdownOf(app), &NextEpisodeCountdown::ticked);
+        QCOMPARE(evaluate(app.player()->page(), QStringLiteral(R"JS(
+            window.ends = 0;
+            const v = document.querySelector('video');
+            v.addEventListener('ended', () => {
+              if (++window.ends < 3) { v.currentTime = v.duration - 0.3; v.play(); }
+            });
+            'ok')JS")),
+                 QVariant(QStringLiteral("ok")));
+        control.seek(control.state().duration - 0.5);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(app.player()->page(), QStringLiteral("window.ends")).toInt(), 3,
+                                  kLoadTimeoutMs);
+        // The third end's report is in: the element has stayed ended since.
+        QTRY_VERIFY_WITH_TIMEOUT(control.state().ended, kLoadTimeoutMs);
+        QVERIFY(countdownOf(app).running());
+        // 30, then a second less each tick: never back up to 30.
+        QVERIFY(!ticks.isEmpty());
+        QCOMPARE(ticks.first().at(1).toInt(), 30);
+        for (qsizetype index = 1; index < ticks.size(); ++index) {
+            QCOMPARE(ticks.at(index).at(1).toInt(), 30 - static_cast<int>(index));
+        }
+    }
+
     void eachCancelHoldsTheNextEpisodeBack_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("status");
@@ -205,6 +242,29 @@ private slots:
         control.pause();
         QTRY_VERIFY_WITH_TIMEOUT(control.state().paused, kLoadTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(lastRecordedLine(app), kShortLine, kLoadTimeoutMs);
+    }
+
+    // Fail-over moved the evening from 主线路3 to 备用线路1: the next episode starts there by itself,
+    // without trying the dead lines again, while 编辑框2 keeps 主线路3 and a double-click starts there.
+    void theNextEpisodeStartsOnTheLineThatPlayed() {
+        const TemporaryHome home;
+        AppHarness app(portal_.hosts());
+        useCountdown(app, true, 0);
+        searchOnLine(app, kDownLine);
+        const QString chosen = app.prefixBox()->text();
+        playToTheEnd(app, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("正在用备用线路1播放第 2 集"),
+                                  kLoadTimeoutMs);
+        QCOMPARE(app.episodes()->selectedRow(), 1);
+        QCOMPARE(app.player()->addressText(),
+                 velmora::app::PlaybackLineTable(portal_.hosts()).prefix(kShortLine) +
+                     app.episodes()->cellText(1, 1));
+        QCOMPARE(app.prefixBox()->text(), chosen);
+
+        app.doubleClickRow(3);
+        QCOMPARE(app.player()->addressText(), chosen + app.episodes()->cellText(3, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("主线路4打不开，改用备用线路1"),
+                                  kLoadTimeoutMs);
     }
 
     void aFailingPageHandsItOn_data() {

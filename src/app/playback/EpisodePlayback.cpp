@@ -15,14 +15,6 @@
 
 namespace velmora::app {
 
-namespace {
-
-// A rate or volume step of the keys.
-constexpr double kRateStep = 0.25;
-constexpr double kVolumeStep = 0.1;
-
-}  // namespace
-
 EpisodePlayback::EpisodePlayback(HtmlView* player, WatchHistory& history, EpisodeRows& rows,
                                  PlaybackLineTable lines, QObject* parent)
     : QObject(parent),
@@ -38,7 +30,9 @@ EpisodePlayback::EpisodePlayback(HtmlView* player, WatchHistory& history, Episod
     connect(countdown_, &NextEpisodeCountdown::due, this, [this](int row) {
         if (row < rows_.rowCount()) {
             rows_.select(row);
-            playRow(row);
+            // The line that played the episode before, which fail-over may have moved off the chosen
+            // one: the next episode goes on there rather than trying the dead lines again.
+            playOnLine(row, attempt_.episode.line);
         }
     });
     connect(watch_, &PlaybackWatch::failed, this, &EpisodePlayback::onAttemptFailed);
@@ -106,6 +100,10 @@ void EpisodePlayback::saveRecord(library::PositionUpdate update) {
 }
 
 void EpisodePlayback::playRow(int row) {
+    playOnLine(row, chosenLine_);
+}
+
+void EpisodePlayback::playOnLine(int row, int line) {
     countdown_->cancel();
     const QString label = rows_.label(row);
     const QString address = rows_.address(row);
@@ -113,7 +111,6 @@ void EpisodePlayback::playRow(int row) {
     control().startNewVideo();
     const std::uint64_t number = ++attemptNumber_;
     const bool resumable = history_.available();
-    const int line = chosenLine_;
     attempt_ = Attempt{};
     attempt_.row = row;
     attempt_.label = label;
@@ -202,7 +199,8 @@ void EpisodePlayback::onAttemptFailed() {
 
 void EpisodePlayback::onVideoReported(const VideoState& state) {
     recorder_.report(state);
-    // Played again after its end (or the ending mark): its next end moves on again.
+    // Played again after its end (or the ending mark): its next end is an end again for the history;
+    // what follows an end starts only once an episode (onEpisodeOver).
     if (state.event == QLatin1String("play") && !state.ended) {
         attempt_.over = false;
     }
@@ -258,9 +256,10 @@ void EpisodePlayback::onEpisodeOver() {
     }
     attempt_.over = true;
     // Rows of another search are another title's.
-    if (!nextEpisode_ || !fromCurrentSearch()) {
+    if (!nextEpisode_ || !fromCurrentSearch() || attempt_.followUpStarted) {
         return;
     }
+    attempt_.followUpStarted = true;
     const int next = attempt_.row + 1;
     if (next >= rows_.rowCount()) {
         emit status(status::lastEpisode());
@@ -297,25 +296,29 @@ void EpisodePlayback::playNeighbour(int step) {
 }
 
 void EpisodePlayback::run(PlayerKey key) {
-    switch (key) {
-        case PlayerKey::NextEpisode:
-            playNeighbour(1);
+    if (key == PlayerKey::None) {
+        return;
+    }
+    const settings::KeyCommandSpec& command = settings::keyCommandSpec(key);
+    using settings::KeyAction;
+    switch (command.action) {
+        case KeyAction::PlayNeighbour:
+            playNeighbour(static_cast<int>(command.amount));
             return;
-        case PlayerKey::PreviousEpisode:
-            playNeighbour(-1);
+        case KeyAction::MarkOpeningEnd:
+        case KeyAction::MarkEndingStart:
+        case KeyAction::ClearMarks:
+            markPosition(command.action);
             return;
-        case PlayerKey::MarkOpeningEnd:
-        case PlayerKey::MarkEndingStart:
-        case PlayerKey::ClearMarks:
-            markPosition(key);
-            return;
+        case KeyAction::Fullscreen:
+            // Entering is the page's own (it receives F); leaving is ours, the page may not see the key.
+            if (page().fullscreen().isFullscreen()) {
+                page().fullscreen().leave();
+                return;
+            }
+            break;
         default:
             break;
-    }
-    FullscreenController& fullscreen = page().fullscreen();
-    if (key == PlayerKey::Fullscreen && fullscreen.isFullscreen()) {
-        fullscreen.leave();
-        return;
     }
     PlayerControl& player = control();
     if (!player.hasVideo()) {
@@ -325,39 +328,33 @@ void EpisodePlayback::run(PlayerKey key) {
         }
         return;
     }
-    switch (key) {
-        case PlayerKey::PlayPause:
+    switch (command.action) {
+        case KeyAction::PlayPause:
             awaited_ = AwaitedReport::Pause;
             player.togglePause();
             break;
-        case PlayerKey::Back:
-        case PlayerKey::Forward:
-        case PlayerKey::BackOpening:
-        case PlayerKey::ForwardOpening:
+        case KeyAction::SeekBy:
             awaited_ = AwaitedReport::Seek;
-            player.seekBy(seekSecondsOf(key));
+            player.seekBy(command.amount);
             break;
-        case PlayerKey::VolumeUp:
-        case PlayerKey::VolumeDown:
+        case KeyAction::StepVolume:
             awaited_ = AwaitedReport::Volume;
-            player.stepVolume(key == PlayerKey::VolumeUp ? kVolumeStep : -kVolumeStep);
+            player.stepVolume(command.amount);
             break;
-        case PlayerKey::Slower:
-        case PlayerKey::Faster:
+        case KeyAction::StepRate:
             awaited_ = AwaitedReport::Rate;
-            player.stepRate(key == PlayerKey::Faster ? kRateStep : -kRateStep);
+            player.stepRate(command.amount);
             break;
-        case PlayerKey::NormalSpeed:
+        case KeyAction::SetRate:
             awaited_ = AwaitedReport::Rate;
-            player.setRate(1);
+            player.setRate(command.amount);
             break;
         default:
-            // Fullscreen: the page takes F itself (see PlayerKeys).
             break;
     }
 }
 
-void EpisodePlayback::markPosition(PlayerKey key) {
+void EpisodePlayback::markPosition(settings::KeyAction mark) {
     if (attempt_.row < 0) {
         emit status(status::noVideo());
         return;
@@ -366,7 +363,7 @@ void EpisodePlayback::markPosition(PlayerKey key) {
         emit status(status::marksUnavailable());
         return;
     }
-    if (key == PlayerKey::ClearMarks) {
+    if (mark == settings::KeyAction::ClearMarks) {
         history_.clearMarks(attempt_.episode.title);
         emit status(status::marksCleared());
         return;
@@ -378,7 +375,7 @@ void EpisodePlayback::markPosition(PlayerKey key) {
     }
     // For the title's later episodes; the one playing goes on as it started.
     const double position = player.state().position;
-    if (key == PlayerKey::MarkOpeningEnd) {
+    if (mark == settings::KeyAction::MarkOpeningEnd) {
         history_.setOpeningEnd(attempt_.episode.title, position);
         emit status(status::openingMarked(position));
     } else {

@@ -54,9 +54,10 @@ public:
     // The values playback reads: the next episode's switch and countdown.
     void applySettings(const settings::Settings& settings);
 
-    // Plays row on the chosen line, as a double-click does.
+    // Plays row on the chosen line, as a double-click does. (The next episode by itself starts on the
+    // line that played the one before.)
     void playRow(int row);
-    // A player key's command.
+    // A player key's command, as the key table (settings/KeyTable.h) says it is carried out.
     void run(PlayerKey key);
     // The user held the next episode back (Esc, a press in the list): said on the status line when a
     // countdown was running.
@@ -94,7 +95,10 @@ private:
         bool startPending = false;
         bool skipsOpening = false;
         std::optional<double> endingStart;
-        bool over = false;         // moved on (or stopped) at its end
+        bool over = false;  // moved on (or stopped) at its end
+        // What follows its end (the countdown, or 已是最后一集) was started: once an episode, however often
+        // a page plays it to its end again.
+        bool followUpStarted = false;
         bool noVideoTold = false;  // the keys found no video, and the status line said so
     };
     // The report a key's feedback waits for: told on the status line when it comes, nothing else is.
@@ -107,12 +111,14 @@ private:
     void onVideoReported(const VideoState& state);
     void onResumed(double seconds);
     void tellKeyFeedback(const VideoState& state);
+    // Plays row, trying line first.
+    void playOnLine(int row, int line);
     void onAttemptFailed();
     // The episode is over (its end, or the title's ending mark): the next one follows, when it may.
     void onEpisodeOver();
     void playNeighbour(int step);
     void applyStart(double seconds, bool skipsOpening);
-    void markPosition(PlayerKey key);
+    void markPosition(settings::KeyAction mark);
 
     HtmlView* player_;
     WatchHistory& history_;

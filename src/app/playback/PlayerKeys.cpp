@@ -3,88 +3,69 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
+#include <array>
+#include <cstdlib>
+#include <string_view>
 
 namespace velmora::app {
 
-PlayerKey playerKeyFor(int key, Qt::KeyboardModifiers modifiers) {
-    modifiers &= ~Qt::KeypadModifier;
-    if (modifiers == Qt::ControlModifier) {
-        switch (key) {
-            case Qt::Key_BracketLeft:
-                return PlayerKey::MarkOpeningEnd;
-            case Qt::Key_BracketRight:
-                return PlayerKey::MarkEndingStart;
-            case Qt::Key_Backspace:
-                return PlayerKey::ClearMarks;
-            default:
-                return PlayerKey::None;
+int qtKeyOf(const std::string& name) {
+    if (name.size() == 1) {
+        // Letters (upper case in the table), digits and punctuation: the toolkit's code is the character.
+        return static_cast<unsigned char>(name.front());
+    }
+    static const std::array<std::pair<std::string_view, int>, 13> kNamed{{
+        {"Space", Qt::Key_Space},
+        {"Left", Qt::Key_Left},
+        {"Right", Qt::Key_Right},
+        {"Up", Qt::Key_Up},
+        {"Down", Qt::Key_Down},
+        {"Backspace", Qt::Key_Backspace},
+        {"Enter", Qt::Key_Return},
+        {"Home", Qt::Key_Home},
+        {"End", Qt::Key_End},
+        {"PgUp", Qt::Key_PageUp},
+        {"PgDown", Qt::Key_PageDown},
+        {"Insert", Qt::Key_Insert},
+        {"Delete", Qt::Key_Delete},
+    }};
+    for (const auto& [text, key] : kNamed) {
+        if (name == text) {
+            return key;
         }
     }
-    if (modifiers == Qt::ShiftModifier) {
-        switch (key) {
-            case Qt::Key_Left:
-                return PlayerKey::BackOpening;
-            case Qt::Key_Right:
-                return PlayerKey::ForwardOpening;
-            // Layouts where the brackets or a capital letter need Shift.
-            case Qt::Key_BracketLeft:
-                return PlayerKey::Slower;
-            case Qt::Key_BracketRight:
-                return PlayerKey::Faster;
-            case Qt::Key_F:
-                return PlayerKey::Fullscreen;
-            case Qt::Key_N:
-                return PlayerKey::NextEpisode;
-            case Qt::Key_P:
-                return PlayerKey::PreviousEpisode;
-            default:
-                return PlayerKey::None;
+    if (name.size() <= 3 && name.front() == 'F') {
+        const int number = std::atoi(name.c_str() + 1);
+        if (number >= 1 && number <= 12) {
+            return Qt::Key_F1 + number - 1;
         }
     }
-    if (modifiers != Qt::NoModifier) {
-        return PlayerKey::None;
-    }
-    switch (key) {
-        case Qt::Key_Space:
-            return PlayerKey::PlayPause;
-        case Qt::Key_Left:
-            return PlayerKey::Back;
-        case Qt::Key_Right:
-            return PlayerKey::Forward;
-        case Qt::Key_Up:
-            return PlayerKey::VolumeUp;
-        case Qt::Key_Down:
-            return PlayerKey::VolumeDown;
-        case Qt::Key_F:
-            return PlayerKey::Fullscreen;
-        case Qt::Key_N:
-            return PlayerKey::NextEpisode;
-        case Qt::Key_P:
-            return PlayerKey::PreviousEpisode;
-        case Qt::Key_BracketLeft:
-            return PlayerKey::Slower;
-        case Qt::Key_BracketRight:
-            return PlayerKey::Faster;
-        case Qt::Key_Backspace:
-            return PlayerKey::NormalSpeed;
-        default:
-            return PlayerKey::None;
-    }
+    return 0;
 }
 
-double seekSecondsOf(PlayerKey key) {
-    switch (key) {
-        case PlayerKey::Back:
-            return -5;
-        case PlayerKey::Forward:
-            return 5;
-        case PlayerKey::BackOpening:
-            return -85;
-        case PlayerKey::ForwardOpening:
-            return 85;
-        default:
-            return 0;
+PlayerKey playerKeyFor(const settings::KeyBindings& bindings, int key, Qt::KeyboardModifiers modifiers) {
+    modifiers &= ~Qt::KeypadModifier;
+    // The keypad's Enter is the same key as Return.
+    if (key == Qt::Key_Enter) {
+        key = Qt::Key_Return;
     }
+    for (std::size_t index = 0; index < bindings.size(); ++index) {
+        for (const settings::KeyChord& chord : bindings.at(index)) {
+            Qt::KeyboardModifiers wanted;
+            wanted.setFlag(Qt::ControlModifier, chord.ctrl);
+            wanted.setFlag(Qt::ShiftModifier, chord.shift);
+            wanted.setFlag(Qt::AltModifier, chord.alt);
+            if (qtKeyOf(chord.key) == key && wanted == modifiers) {
+                return settings::keyCommands().at(index).command;
+            }
+        }
+    }
+    return PlayerKey::None;
+}
+
+PlayerKey playerKeyFor(int key, Qt::KeyboardModifiers modifiers) {
+    static const settings::KeyBindings defaults = settings::defaultKeyBindings();
+    return playerKeyFor(defaults, key, modifiers);
 }
 
 PlayerKeys::PlayerKeys(QWidget* player, QWidget* window, std::function<QWidget*()> fullscreenWindow,
@@ -131,7 +112,7 @@ bool PlayerKeys::eventFilter(QObject* watched, QEvent* event) {
     if (!inPlayer(widget) || (typing_ && typing_())) {
         return false;
     }
-    const PlayerKey action = playerKeyFor(key->key(), key->modifiers());
+    const PlayerKey action = playerKeyFor(bindings_, key->key(), key->modifiers());
     if (action == PlayerKey::None) {
         return false;
     }
