@@ -13,6 +13,7 @@
 #include "CliRun.h"
 #include "loopback/LoopbackServer.h"
 #include "sample-portal/Portal.h"
+#include "sample-portal/QingyouPortal.h"
 
 namespace velmora::cli::test {
 namespace {
@@ -149,6 +150,26 @@ TEST_F(CliRule, ControlBytesFromAPageAreEscaped) {
     EXPECT_NE(r.out.find("  \\x1B]0;owned\\x07 Ep\\r1\thttp://127.0.0.1:" + std::to_string(server.port()) + "/p\n"),
               std::string::npos)
         << r.out;
+}
+
+// The second portal's shipped rule: checked, then run with its host pointed at the portal in this test.
+TEST_F(CliRule, TheSecondPortalsRuleChecksAndRuns) {
+    portal::QingyouPortal qingyou;
+    const std::string rule = std::string(VELMORA_SOURCE_ROOT) + "/data/portals/qingyou.toml";
+    const CliResult check = runCli({"rule", "check", rule}, onPortal());
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.out, rule + ": ok (qingyou, 2 layouts, 1 menu lists)\n");
+
+    const CliResult r =
+        runCli({"rule", "test", rule, "--title", "星砂旅人", "--host", "site=" + qingyou.host(), "--json"}, onPortal());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto trace = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(trace.is_discarded()) << r.out;
+    ASSERT_EQ(trace["candidates"].size(), 2U);
+    EXPECT_EQ(trace["candidates"][1]["title"], "星砂旅人 剧场版：浮空岛");
+    EXPECT_EQ(trace["matched_layout"], "sources");
+    EXPECT_EQ(trace["episodes"][0]["label"], "极速云 第1集");
+    EXPECT_EQ(trace["steps"][0]["requests"][0]["url"], "http://" + qingyou.host() + "/api/search?wd=%E6%98%9F%E7%A0%82%E6%97%85%E4%BA%BA");
 }
 
 TEST_F(CliRule, UsageErrors) {
