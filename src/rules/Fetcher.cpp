@@ -97,6 +97,11 @@ std::unique_ptr<Fetcher> networkFetcher() {
 RecordingFetcher::RecordingFetcher(Fetcher& inner, std::filesystem::path folder)
     : inner_(inner), folder_(std::move(folder)) {}
 
+void RecordingFetcher::describeRun(std::string title, std::map<std::string, std::string> hosts) {
+    title_ = std::move(title);
+    hosts_ = std::move(hosts);
+}
+
 void RecordingFetcher::fetch(Exchange& exchange) {
     inner_.fetch(exchange);
     exchanges_.push_back(exchange);
@@ -126,7 +131,7 @@ bool RecordingFetcher::save(std::string& why) {
                         {"headers", headers},
                         {"body", body}});
     }
-    const Json index = {{"velmora_fixtures", 1}, {"exchanges", list}};
+    const Json index = {{"velmora_fixtures", 1}, {"title", title_}, {"hosts", hosts_}, {"exchanges", list}};
     if (!writeFile(folder_ / "index.json", index.dump(2, ' ', false, Json::error_handler_t::replace) + "\n")) {
         why = "cannot write " + (folder_ / "index.json").string();
         return false;
@@ -147,6 +152,16 @@ std::unique_ptr<ReplayFetcher> ReplayFetcher::open(const std::filesystem::path& 
         return nullptr;
     }
     auto replay = std::unique_ptr<ReplayFetcher>(new ReplayFetcher());
+    if (index.contains("title") && index["title"].is_string()) {
+        replay->title_ = index["title"].get<std::string>();
+    }
+    if (index.contains("hosts") && index["hosts"].is_object()) {
+        for (const auto& [name, host] : index["hosts"].items()) {
+            if (host.is_string()) {
+                replay->hosts_[name] = host.get<std::string>();
+            }
+        }
+    }
     for (const Json& entry : index["exchanges"]) {
         const auto text = [&](const char* key) {
             return entry.is_object() && entry.contains(key) && entry[key].is_string() ? entry[key].get<std::string>()

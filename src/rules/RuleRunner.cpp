@@ -163,7 +163,7 @@ RuleRunner::RuleRunner(const Rule& rule, Fetcher& fetcher) : rule_(rule), fetche
 // request's latency, never sees two requests closer than it.
 void RuleRunner::pace() {
     const auto interval = std::chrono::milliseconds(rule_.portal.minIntervalMs);
-    if (lastRequest_ && interval.count() > 0) {
+    if (lastRequest_ && interval.count() > 0 && fetcher_.reachesPortal()) {
         std::this_thread::sleep_until(*lastRequest_ + interval);
     }
 }

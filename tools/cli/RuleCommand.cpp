@@ -240,13 +240,23 @@ int test(const CommandSpec& spec, const ParsedArguments& args, Console& console)
     if (args.operands.size() != 2) {
         return console.usageError(spec, "rule test takes one FILE");
     }
-    if (!args.has("title")) {
+    if (!args.has("title") && !args.has("fixtures")) {
         return console.usageError(spec, "rule test needs --title");
     }
     if (args.has("record") && args.has("fixtures")) {
         return console.usageError(spec, "--record and --fixtures exclude each other");
     }
-    const std::optional<Text> title = console.argument(spec, "--title", args.value("title"));
+    std::unique_ptr<rules::ReplayFetcher> replay;
+    if (args.has("fixtures")) {
+        std::string why;
+        replay = rules::ReplayFetcher::open(args.value("fixtures"), why);
+        if (!replay) {
+            return console.fail(shown(why, 1000));
+        }
+    }
+    // A replay searches the recorded title unless told otherwise.
+    const std::string titleArgument = args.has("title") ? args.value("title") : replay->title();
+    const std::optional<Text> title = console.argument(spec, "--title", titleArgument);
     if (!title) {
         return kExitUsage;
     }
@@ -265,7 +275,8 @@ int test(const CommandSpec& spec, const ParsedArguments& args, Console& console)
     if (!loaded.rule) {
         return kExitFailure;
     }
-    std::map<std::string, std::string> hosts;
+    // A replay points the hosts where the recording had them; --host goes over that.
+    std::map<std::string, std::string> hosts = replay ? replay->hosts() : std::map<std::string, std::string>();
     for (const auto& value : args.values("host")) {
         const std::size_t equals = value.find('=');
         if (equals == std::string::npos) {
@@ -278,14 +289,8 @@ int test(const CommandSpec& spec, const ParsedArguments& args, Console& console)
     }
 
     std::unique_ptr<rules::Fetcher> network;
-    std::unique_ptr<rules::ReplayFetcher> replay;
     rules::Fetcher* fetcher = nullptr;
-    if (args.has("fixtures")) {
-        std::string why;
-        replay = rules::ReplayFetcher::open(args.value("fixtures"), why);
-        if (!replay) {
-            return console.fail(why);
-        }
+    if (replay) {
         fetcher = replay.get();
     } else {
         network = rules::networkFetcher();
@@ -294,6 +299,7 @@ int test(const CommandSpec& spec, const ParsedArguments& args, Console& console)
     std::unique_ptr<rules::RecordingFetcher> recorder;
     if (args.has("record")) {
         recorder = std::make_unique<rules::RecordingFetcher>(*fetcher, args.value("record"));
+        recorder->describeRun(args.value("title"), loaded.rule->hosts);
         fetcher = recorder.get();
     }
 
@@ -357,8 +363,9 @@ Command ruleCommand() {
                 "                         (address, status, bytes, time), what each field found, which\n"
                 "                         layout matched and, where nothing was found, why. Exit 0 when\n"
                 "                         the search, the episodes and every menu list found something.\n"
-                "FILE may be \"builtin\". --record DIR keeps every response of the run; --fixtures DIR\n"
-                "replays one with no network, so that a rule can carry its own test.",
+                "FILE may be \"builtin\". --record DIR keeps every response of the run with its title and\n"
+                "hosts; --fixtures DIR replays one with no network (its title and hosts unless --title or\n"
+                "--host say otherwise), so that a rule can carry its own test.",
             .options = {{"title", "T", "rule test: the title to search for"},
                         {"json", "", "rule test: print the trace as JSON"},
                         {"pick", "N", "rule test: read the N-th candidate's title page (default 1)"},
