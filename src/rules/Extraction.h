@@ -45,7 +45,7 @@ void PrintTo(const EpisodeRow& row, std::ostream* out);
 
 struct EpisodeResult {
     std::vector<EpisodeRow> rows{};
-    int matchedLayout = -1;  // 0-based; -1: none matched
+    int matchedLayout = -1;              // 0-based; -1: none matched
     std::vector<LayoutTrace> layouts{};  // the layouts tried, in order
 };
 
@@ -76,6 +76,7 @@ struct MenuResult {
     FieldTrace field;
 };
 
-MenuResult readMenuList(const Rule& rule, const MenuList& list, const Text& page, Tracing tracing = Tracing::Off);
+MenuResult readMenuList(const Rule& rule, const MenuList& list, const Text& page,
+                        Tracing tracing = Tracing::Off);
 
 }  // namespace velmora::rules

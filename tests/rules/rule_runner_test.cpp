@@ -58,7 +58,8 @@ TEST_F(BuiltinOnSamplePortal, EachLayoutLiveAndReplayed) {
         {"远山来信", 3, 2, "观看来源1", "/site/1/yuanshan.html"},
         {"纸鸢", 0, -1, "", ""},
     };
-    const auto folder = std::filesystem::temp_directory_path() / ("velmora-rule-record-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("velmora-rule-record-" + std::to_string(::getpid()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         std::filesystem::remove_all(folder);
@@ -91,7 +92,8 @@ TEST_F(BuiltinOnSamplePortal, EachLayoutLiveAndReplayed) {
 }
 
 TEST_F(BuiltinOnSamplePortal, AReplayAnswersOnlyWhatWasRecorded) {
-    const auto folder = std::filesystem::temp_directory_path() / ("velmora-rule-empty-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("velmora-rule-empty-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     auto network = networkFetcher();
     RecordingFetcher recorder(*network, folder);
@@ -128,10 +130,17 @@ TEST(SecondPortalRule, JsonSearchAndGroupedEpisodesLiveAndReplayed) {
     };
     const std::string base = "http://" + qingyou.host();
     const PickCase cases[] = {
-        {1, 88, {"极速云 第1集", base + "/play/xueyuan/1/1.html"}, {"备用源 第28集", base + "/play/xueyuan/3/28.html"}},
-        {2, 15, {"极速云 第1集", base + "/play/xueyuan2/1/1.html"}, {"高清源 第7集", base + "/play/xueyuan2/2/7.html"}},
+        {1,
+         88,
+         {"极速云 第1集", base + "/play/xueyuan/1/1.html"},
+         {"备用源 第28集", base + "/play/xueyuan/3/28.html"}},
+        {2,
+         15,
+         {"极速云 第1集", base + "/play/xueyuan2/1/1.html"},
+         {"高清源 第7集", base + "/play/xueyuan2/2/7.html"}},
     };
-    const auto folder = std::filesystem::temp_directory_path() / ("velmora-rule-qingyou-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("velmora-rule-qingyou-" + std::to_string(::getpid()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pick);
         std::filesystem::remove_all(folder);
@@ -203,10 +212,12 @@ private:
 std::string ruleText(const std::string& host, const std::string& searchPath, const std::string& extra = {},
                      const std::string& search = {}) {
     return "format = 1\n[portal]\nid = \"t\"\nname = \"T\"\nuser_agent = \"RuleAgent/1\"\n"
-           "referer = \"http://{site}/home\"\n" + extra +
-           "[hosts]\nsite = \"" + host + "\"\n[search]\nurl = \"http://{site}" + searchPath + "\"\n" + search +
+           "referer = \"http://{site}/home\"\n" +
+           extra + "[hosts]\nsite = \"" + host + "\"\n[search]\nurl = \"http://{site}" + searchPath + "\"\n" +
+           search +
            "[results]\nlink = { xpath = \"//a/@href\" }\n[[episodes.layouts]]\nlabel = { xpath = \"//li\" }\n"
-           "address = { xpath = \"//a/@href\" }\n[[menu.lists]]\ngroup = \"G\"\nurl = \"http://{site}/redirect-in\"\n"
+           "address = { xpath = \"//a/@href\" }\n[[menu.lists]]\ngroup = \"G\"\nurl = "
+           "\"http://{site}/redirect-in\"\n"
            "titles = { xpath = \"//li\" }\n";
 }
 

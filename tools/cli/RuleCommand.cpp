@@ -1,12 +1,14 @@
 // rule: the portal-rule tester. show prints rule 0, check validates files without a request, test runs a
 // rule against its portal (or a recorded run) and prints what every step did.
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "Command.h"
 #include "Console.h"
@@ -41,7 +43,11 @@ std::string shown(const std::string& utf8, std::size_t limit = kShownBytes) {
             break;
         }
         const auto byte = static_cast<unsigned char>(utf8[i]);
-        std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+        std::size_t length = byte < 0x80           ? 1
+                             : (byte >> 5) == 0x6  ? 2
+                             : (byte >> 4) == 0xE  ? 3
+                             : (byte >> 3) == 0x1E ? 4
+                                                   : 0;
         bool valid = length > 0 && i + length <= utf8.size();
         for (std::size_t k = 1; valid && k < length; ++k) {
             valid = (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80;
@@ -70,9 +76,9 @@ std::string shown(const std::string& utf8, std::size_t limit = kShownBytes) {
                     out += "\\\\";
                     break;
                 default: {
-                    char hex[8];
-                    std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-                    out += hex;
+                    std::array<char, 8> hex{};
+                    std::snprintf(hex.data(), hex.size(), "\\x%02X", byte);
+                    out += hex.data();
                 }
             }
         }
@@ -86,7 +92,8 @@ std::string utf8Of(const rules::Rule& rule, const Text& text) {
 }
 
 std::string fieldLine(const rules::Rule& rule, const rules::FieldTrace& field) {
-    std::string line = field.field + " (" + shown(field.extractor, 60) + "): " + std::to_string(field.count) + " found";
+    std::string line =
+        field.field + " (" + shown(field.extractor, 60) + "): " + std::to_string(field.count) + " found";
     for (std::size_t i = 0; i < field.firstValues.size(); ++i) {
         line += std::string(i == 0 ? ": " : ", ") + "\"" + shown(utf8Of(rule, field.firstValues[i])) + "\"";
     }
@@ -106,11 +113,11 @@ std::string traceText(const rules::Rule& rule, const rules::RunReport& report) {
     for (const auto& step : report.steps) {
         out += "step " + shown(step.name) + "\n";
         for (const auto& request : step.requests) {
-            char ms[32];
-            std::snprintf(ms, sizeof ms, "%.1f", request.milliseconds);
+            std::array<char, 32> ms{};
+            std::snprintf(ms.data(), ms.size(), "%.1f", request.milliseconds);
             out += "  " + request.method + " " + shown(request.url, 400) + " -> " +
                    (request.status != 0 ? std::to_string(request.status) : std::string("no answer")) + ", " +
-                   std::to_string(request.bytes) + " bytes, " + ms + " ms" +
+                   std::to_string(request.bytes) + " bytes, " + ms.data() + " ms" +
                    (request.charset.empty() ? "" : ", charset " + shown(request.charset, 40)) +
                    (request.failure.empty() ? "" : ": " + shown(request.failure, 200)) + "\n";
         }
@@ -120,7 +127,8 @@ std::string traceText(const rules::Rule& rule, const rules::RunReport& report) {
         for (std::size_t i = 0; i < step.layouts.size(); ++i) {
             const auto& layout = step.layouts[i];
             out += "  layout " + std::to_string(i + 1) + " \"" + shown(layout.name) + "\": " +
-                   (layout.matched ? "matched, " + std::to_string(layout.rows) + " rows" : std::string("no match")) +
+                   (layout.matched ? "matched, " + std::to_string(layout.rows) + " rows"
+                                   : std::string("no match")) +
                    "\n";
             for (const auto& field : layout.fields) {
                 out += "    " + fieldLine(rule, field) + "\n";
@@ -133,8 +141,8 @@ std::string traceText(const rules::Rule& rule, const rules::RunReport& report) {
     out += "candidates: " + std::to_string(report.candidates.size()) + "\n";
     for (std::size_t i = 0; i < report.candidates.size(); ++i) {
         const auto& c = report.candidates[i];
-        out += "  " + std::to_string(i + 1) + "\t" + shown(utf8Of(rule, c.title)) + "\t" + shown(c.link, 400) +
-               (c.poster.empty() ? "" : "\t" + shown(c.poster, 400)) + "\n";
+        out += "  " + std::to_string(i + 1) + "\t" + shown(utf8Of(rule, c.title)) + "\t" +
+               shown(c.link, 400) + (c.poster.empty() ? "" : "\t" + shown(c.poster, 400)) + "\n";
     }
     out += "episodes: " + std::to_string(report.episodes.rows.size()) + "\n";
     for (const auto& row : report.episodes.rows) {
@@ -151,8 +159,11 @@ Json fieldJson(const rules::Rule& rule, const rules::FieldTrace& field) {
     for (const auto& value : field.firstValues) {
         values.push_back(utf8Of(rule, value));
     }
-    return {{"field", field.field}, {"extractor", field.extractor}, {"count", field.count},
-            {"values", values},     {"reason", field.reason}};
+    return {{"field", field.field},
+            {"extractor", field.extractor},
+            {"count", field.count},
+            {"values", values},
+            {"reason", field.reason}};
 }
 
 std::string traceJson(const rules::Rule& rule, const rules::RunReport& report) {
@@ -160,8 +171,13 @@ std::string traceJson(const rules::Rule& rule, const rules::RunReport& report) {
     for (const auto& step : report.steps) {
         Json requests = Json::array();
         for (const auto& r : step.requests) {
-            requests.push_back({{"method", r.method}, {"url", r.url}, {"status", r.status}, {"bytes", r.bytes},
-                                {"ms", r.milliseconds}, {"charset", r.charset}, {"failure", r.failure}});
+            requests.push_back({{"method", r.method},
+                                {"url", r.url},
+                                {"status", r.status},
+                                {"bytes", r.bytes},
+                                {"ms", r.milliseconds},
+                                {"charset", r.charset},
+                                {"failure", r.failure}});
         }
         Json fields = Json::array();
         for (const auto& f : step.fields) {
@@ -173,10 +189,15 @@ std::string traceJson(const rules::Rule& rule, const rules::RunReport& report) {
             for (const auto& f : layout.fields) {
                 layoutFields.push_back(fieldJson(rule, f));
             }
-            layouts.push_back(
-                {{"name", layout.name}, {"matched", layout.matched}, {"rows", layout.rows}, {"fields", layoutFields}});
+            layouts.push_back({{"name", layout.name},
+                               {"matched", layout.matched},
+                               {"rows", layout.rows},
+                               {"fields", layoutFields}});
         }
-        steps.push_back({{"name", step.name}, {"requests", requests}, {"fields", fields}, {"layouts", layouts},
+        steps.push_back({{"name", step.name},
+                         {"requests", requests},
+                         {"fields", fields},
+                         {"layouts", layouts},
                          {"note", step.note}});
     }
     Json candidates = Json::array();
@@ -276,7 +297,8 @@ int test(const CommandSpec& spec, const ParsedArguments& args, Console& console)
         return kExitFailure;
     }
     // A replay points the hosts where the recording had them; --host goes over that.
-    std::map<std::string, std::string> hosts = replay ? replay->hosts() : std::map<std::string, std::string>();
+    std::map<std::string, std::string> hosts =
+        replay ? replay->hosts() : std::map<std::string, std::string>();
     for (const auto& value : args.values("host")) {
         const std::size_t equals = value.find('=');
         if (equals == std::string::npos) {
@@ -340,7 +362,8 @@ int runRule(const CommandSpec& spec, const ParsedArguments& args, Console& conso
     if (action == "test") {
         return test(spec, args, console);
     }
-    return console.usageError(spec, "the actions are show, check and test, not \"" + shown(action, 40) + "\"");
+    return console.usageError(spec,
+                              "the actions are show, check and test, not \"" + shown(action, 40) + "\"");
 }
 
 }  // namespace
