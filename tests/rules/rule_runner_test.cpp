@@ -91,23 +91,28 @@ TEST_F(BuiltinOnSamplePortal, EachLayoutLiveAndReplayed) {
     std::filesystem::remove_all(folder);
 }
 
+// A replay answers the recorded requests only: another title's search is not in it, the menu lists are.
 TEST_F(BuiltinOnSamplePortal, AReplayAnswersOnlyWhatWasRecorded) {
     const auto folder =
-        std::filesystem::temp_directory_path() / ("velmora-rule-empty-" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() / ("velmora-rule-other-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
+    const Rule rule = builtinOn(*portal_);
     auto network = networkFetcher();
     RecordingFetcher recorder(*network, folder);
+    RuleRunner live(rule, recorder);
+    live.run({.title = text::utf8ToGbk("白鹭归来")});
     std::string why;
     ASSERT_TRUE(recorder.save(why)) << why;
     auto replay = ReplayFetcher::open(folder, why);
     ASSERT_TRUE(replay) << why;
-    const Rule rule = builtinOn(*portal_);
     RuleRunner offline(rule, *replay);
-    const RunReport report = offline.run({.title = "x", .menu = false});
-    ASSERT_EQ(report.steps.size(), 1U);
+    const RunReport report = offline.run({.title = "x"});
+    ASSERT_EQ(report.steps.size(), 3U);  // the search, then the two menu lists
     ASSERT_EQ(report.steps[0].requests.size(), 1U);
     EXPECT_EQ(report.steps[0].requests[0].failure,
               "not in the recorded fixtures: GET http://" + portal_->host() + "/index.php?kw=%78");
+    EXPECT_TRUE(report.candidates.empty());
+    EXPECT_EQ(report.menu[0].second.size(), 8U);
     std::filesystem::remove_all(folder);
 }
 
