@@ -28,5 +28,6 @@ Command allCommand();
 Command decodeCommand();
 Command configCommand();
 Command historyCommand();
+Command ruleCommand();
 
 }  // namespace velmora::cli
