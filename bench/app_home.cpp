@@ -37,7 +37,7 @@
 #include "sample-portal/PngImage.h"
 #include "sample-portal/Portal.h"
 #include "sample-portal/PortalPages.h"
-#include "scrape/HostConfig.h"
+#include "hosts/HostConfig.h"
 #include "text/CodePage.h"
 
 namespace {
@@ -66,8 +66,8 @@ void pointXdgAt(const fs::path& folder) {
     }
 }
 
-velmora::scrape::HostConfig unreachable() {
-    velmora::scrape::HostConfig hosts;
+velmora::hosts::HostConfig unreachable() {
+    velmora::hosts::HostConfig hosts;
     hosts.searchHost = hosts.mainHost = "127.0.0.1:1";
     hosts.lineHosts.fill("127.0.0.1:1");
     return hosts;
@@ -147,7 +147,7 @@ std::vector<std::string> portalPaths() {
 
 void BM_FollowCheck(benchmark::State& state) {
     velmora::portal::Portal portal;
-    velmora::scrape::HostConfig hosts = unreachable();
+    velmora::hosts::HostConfig hosts = unreachable();
     hosts.searchHost = hosts.mainHost = portal.host();
     for (auto _ : state) {
         pointXdgAt(benchRoot() / ("check-" + std::to_string(Clock::now().time_since_epoch().count())));

@@ -97,7 +97,7 @@ const velmora::Text kTitle = velmora::text::utf8ToGbk("雪原追光");
 void BM_AllAcrossTheTwoSamplePortals(benchmark::State& state) {
     velmora::portal::Portal first;
     velmora::portal::QingyouPortal second;
-    velmora::scrape::HostConfig hosts;
+    velmora::hosts::HostConfig hosts;
     hosts.searchHost = first.host();
     hosts.mainHost = first.host();
     std::vector<RulePortal> portals{

@@ -68,8 +68,8 @@ void compiledChain(benchmark::State& state) {
         workers.push_back(std::move(task));
         return true;
     };
-    const auto context =
-        velmora::scrape::WorkerContext::create(std::make_shared<velmora::scrape::AppState>(), std::move(services));
+    const auto context = velmora::scrape::WorkerContext::create(std::make_shared<velmora::scrape::AppState>(),
+                                                                std::move(services));
     for (auto _ : state) {
         sink->kept.clear();
         velmora::scrape::parseEpisodePage(context, kTitleAddress);
@@ -119,13 +119,14 @@ address = { xpath = "//a/@href" }
 
 // A results grid of about 2 MB: a header, then cards of a title, a link and a poster.
 std::string resultsPage() {
-    std::string page = "<!DOCTYPE html><html><head><meta charset='utf-8'><title>Results</title></head><body>"
-                       "<main class='grid'>\n";
+    std::string page =
+        "<!DOCTYPE html><html><head><meta charset='utf-8'><title>Results</title></head><body>"
+        "<main class='grid'>\n";
     for (int i = 0; page.size() < 2 * 1024 * 1024; ++i) {
         const std::string n = std::to_string(i);
-        page += "  <div class=\"card result\" data-id=\"" + n + "\">\n    <a class=\"cover\" href=\"/title/" + n +
-                ".html\"><img src=\"/poster/" + n + ".jpg\" alt=\"\" loading=\"lazy\"></a>\n    <h3>第" + n +
-                "号 标题 Title " + n + "</h3>\n    <p class=\"meta\">2026 · 剧集 · 24集</p>\n  </div>\n";
+        page += "  <div class=\"card result\" data-id=\"" + n + "\">\n    <a class=\"cover\" href=\"/title/" +
+                n + ".html\"><img src=\"/poster/" + n + ".jpg\" alt=\"\" loading=\"lazy\"></a>\n    <h3>第" +
+                n + "号 标题 Title " + n + "</h3>\n    <p class=\"meta\">2026 · 剧集 · 24集</p>\n  </div>\n";
     }
     return page + "</main></body></html>\n";
 }

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0: {
             const std::size_t split = expression.find('\xFE');
             const std::string left = expression.substr(0, split);
-            const std::string right = split == std::string::npos ? std::string(">") : expression.substr(split + 1);
+            const std::string right =
+                split == std::string::npos ? std::string(">") : expression.substr(split + 1);
             if (left.empty() || right.empty()) {
                 return 0;
             }
@@ -66,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& value : found.values) {
         extractor->apply(value);
         if ((in.flags() & 3U) == 0 && !options.trim) {
-            velmora::fuzz::check(page.find(value.text()) != std::string::npos, "a between value not from the page",
-                                 velmora::fuzz::escaped(value.text()));
+            velmora::fuzz::check(page.find(value.text()) != std::string::npos,
+                                 "a between value not from the page", velmora::fuzz::escaped(value.text()));
         }
     }
     return 0;

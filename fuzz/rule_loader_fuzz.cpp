@@ -19,10 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& error : loaded.errors) {
         check(error.file == "f.toml" && error.line >= 1 && error.column >= 1 && !error.reason.empty(),
               "an error without its place or reason", error.located());
-        check(error.located().rfind("f.toml:", 0) == 0, "an error not written FILE:LINE:COLUMN", error.located());
+        check(error.located().rfind("f.toml:", 0) == 0, "an error not written FILE:LINE:COLUMN",
+              error.located());
     }
     if (loaded.rule) {
-        check(!loaded.rule->layouts.empty() && !loaded.rule->hosts.empty(), "a rule without layouts or hosts");
+        check(!loaded.rule->layouts.empty() && !loaded.rule->hosts.empty(),
+              "a rule without layouts or hosts");
     }
     return 0;
 }

@@ -26,10 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(interpreted.rows[i].address == compiled.rows[i].address, "rule 0 gives another address",
               velmora::fuzz::escaped(interpreted.rows[i].address));
     }
-    check(static_cast<int>(interpreted.layouts.size()) == compiled.fetches, "rule 0 tries another number of layouts");
+    check(static_cast<int>(interpreted.layouts.size()) == compiled.fetches,
+          "rule 0 tries another number of layouts");
 
     const auto [tv, anime] = velmora::testing::runCompiledMenu(page, page);
-    check(velmora::rules::readMenuList(rule, rule.menu[0], page).titles == tv, "rule 0 gives other menu titles");
+    check(velmora::rules::readMenuList(rule, rule.menu[0], page).titles == tv,
+          "rule 0 gives other menu titles");
     check(tv == anime, "the two menu groups read one page differently");
     return 0;
 }

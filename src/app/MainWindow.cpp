@@ -104,8 +104,14 @@ private:
 }  // namespace
 
 MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, settings::Settings settings)
-    : session_(session), settings_(std::move(settings)), lines_(session.hosts()) {
-    settings_.hosts = session.hosts();
+    : session_(session),
+      store_(
+          [&session](settings::Settings initial) {
+              initial.hosts = session.hosts();
+              return initial;
+          }(std::move(settings)),
+          settings::environmentLookup),
+      lines_(session.hosts()) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Velmora影视~（单击获取信息，双击播放）"));
     move(50, 50);
@@ -133,6 +139,7 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, setti
     auto* settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     settingsKey->setContext(Qt::WindowShortcut);
     connect(settingsKey, &QShortcut::activated, this, &MainWindow::openSettings);
+    connect(&store_, &SettingsStore::changed, this, &MainWindow::onSettingsChanged);
     connect(history_, &WatchHistory::opened, this, &MainWindow::onHistoryOpened);
     connect(history_, &WatchHistory::cleared, this, [this] {
         refreshRecentTitles();
@@ -349,13 +356,13 @@ void MainWindow::setMessagePrompt(MessagePrompt prompt) {
 
 void MainWindow::beginStartUpWork() {
     prefixBox_->setText(lines_.prefix(playback_->chosenLine()));
-    playback_->applySettings(settings_);
-    keys_->setBindings(settings_.keys);
+    playback_->applySettings(settings());
+    keys_->setBindings(settings().keys);
     poster_->setDisplayMode(PictureBox::FitKeepAspect);
     // Off the UI thread: the window is shown and answers while the portal takes its time (or never
     // answers); the menu fills in page order when the pages are in.
     startMenuLoad();
-    history_->setRecording(settings_.recordHistory);
+    history_->setRecording(settings().recordHistory);
     // Off the UI thread too, but a quick open (a few milliseconds, even for a big library) fills the
     // group of watched titles before the window shows.
     history_->open(library::defaultLibraryFile(), kHistoryOpenWait);
@@ -854,21 +861,8 @@ void MainWindow::markWatchedRows() {
 }
 
 void MainWindow::setHistoryRecording(bool on) {
-    history_->setRecording(on);
-    if (settings_.recordHistory == on) {
-        return;
-    }
-    settings_.recordHistory = on;
-    // The switch is the settings' history.record, kept for the next start. A file that cannot be read
-    // whole is left as it is: saveSettings refuses it.
-    const std::string path = settings::settingsFilePath(settings::environmentLookup);
-    const settings::LoadedSettings file = settings::loadSettings(path);
-    if (!settings::maySave(file.state)) {
-        return;
-    }
-    settings::Settings values = file.values;
-    values.recordHistory = on;
-    if (const auto error = settings::saveSettings(path, values)) {
+    // The switch is the settings' history.record, kept for the next start.
+    if (const auto error = store_.setRecordHistory(on)) {
         reportSettingsProblem(QString::fromStdString(*error));
     }
 }
@@ -914,29 +908,32 @@ void MainWindow::openSettings() {
         bringToFront(settingsDialog_);
         return;
     }
-    // Read now: the file may have been edited by hand since start-up.
-    settingsDialog_ =
-        new SettingsDialog(settings::loadSettings(settings::settingsFilePath(settings::environmentLookup)),
-                           settings::environmentLookup);
-    connect(settingsDialog_, &SettingsDialog::saved, this, &MainWindow::applySettings);
+    // The dialog reads the file now: it may have been edited by hand since start-up.
+    settingsDialog_ = new SettingsDialog(store_);
     settingsDialog_->show();
 }
 
 void MainWindow::applySettings(const settings::Settings& fileValues) {
-    const scrape::HostConfig before = settings_.hosts;
-    settings_ = fileValues;
-    settings_.hosts = scrape::hostConfigFrom(settings::environmentLookup, fileValues.hosts);
-    session_.setHosts(settings_.hosts);
-    history_->setRecording(settings_.recordHistory);
-    lines_ = PlaybackLineTable(settings_.hosts);
+    store_.apply(fileValues);
+}
+
+void MainWindow::onSettingsChanged(const settings::Settings& now, const settings::Settings& before) {
+    history_->setRecording(now.recordHistory);
+    playback_->applySettings(now);
+    keys_->setBindings(now.keys);
+    if (now.hosts == before.hosts) {
+        return;
+    }
+    session_.setHosts(now.hosts);
+    // Rule 0 names the built-in portal's hosts.
+    loadPortals();
+    lines_ = PlaybackLineTable(now.hosts);
     playback_->setLines(lines_);
-    playback_->applySettings(settings_);
-    keys_->setBindings(settings_.keys);
     prefixBox_->setText(lines_.prefix(playback_->chosenLine()));
     if (lineWindow_ != nullptr) {
         lineWindow_->setLines(lines_);
     }
-    if (settings_.hosts.mainHost != before.mainHost) {
+    if (now.hosts.mainHost != before.hosts.mainHost) {
         menuSink_->dropQueued();
         // The portal's two groups; the watched titles stay.
         menu_->setItems({}, 0);
@@ -944,7 +941,6 @@ void MainWindow::applySettings(const settings::Settings& fileValues) {
         statusLine_->setStatus({});
         startMenuLoad();
     }
-    emit settingsApplied(settings_);
 }
 
 void MainWindow::reportSettingsProblem(const QString& text) {

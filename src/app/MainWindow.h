@@ -9,6 +9,7 @@
 
 #include "app/MessagePrompt.h"
 #include "app/PlaybackLineTable.h"
+#include "app/SettingsStore.h"
 #include "app/UiDispatcher.h"
 #include "app/playback/PlayerKeys.h"
 #include "app/portals/RuleSearches.h"
@@ -73,12 +74,12 @@ public:
     const std::shared_ptr<scrape::WorkerContext>& workers() const { return session_.workers(); }
 
     // The settings in effect: the file's values with the environment's hosts over them.
-    const settings::Settings& settings() const { return settings_; }
+    const settings::Settings& settings() const { return store_.values(); }
+    SettingsStore& settingsStore() { return store_; }
     // Opens 设置 (or raises it): the settings button and Ctrl+, do this.
     void openSettings();
-    // Puts the values in effect: the file's values as the dialog saved them, the environment's hosts
-    // over them. Hosts apply from the next search, list-page load and play on; a new main site loads
-    // the menu again.
+    // Puts file values in effect without writing the file (the store's apply). Hosts apply from the
+    // next search, list-page load and play on; a new main site loads the menu again.
     void applySettings(const settings::Settings& fileValues);
     // The status line names a settings file that had a problem at start-up.
     void reportSettingsProblem(const QString& text);
@@ -124,10 +125,6 @@ public:
     bool checkFollows();
     FollowWatcher& followWatcher() const { return *followWatcher_; }
 
-signals:
-    // The settings in effect changed (after 设置 saved them).
-    void settingsApplied(const velmora::settings::Settings& settings);
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -171,9 +168,11 @@ private:
     void updateFollowButton();
     // Keeps the current search's poster as the title's (a title played or followed).
     void keepCurrentPoster();
+    // The settings' consumers in the window: the session's hosts, the line table, the menu, history.
+    void onSettingsChanged(const settings::Settings& now, const settings::Settings& before);
 
     session::Session& session_;
-    settings::Settings settings_;
+    SettingsStore store_;
     PlaybackLineTable lines_;
     MessagePrompt prompt_ = showMessageBox;
 

@@ -59,7 +59,7 @@ struct FollowChecker::Shared {
     Text lastFailure;
 };
 
-FollowChecker::FollowChecker(scrape::HostConfig hosts, CheckNetwork network,
+FollowChecker::FollowChecker(hosts::HostConfig hosts, CheckNetwork network,
                              std::chrono::milliseconds interval)
     : hosts_(std::move(hosts)) {
     if (!network.fetchPage) {
@@ -86,7 +86,7 @@ bool FollowChecker::cancelled() const {
 
 TitleCheck FollowChecker::check(const Text& title, bool withPoster) {
     TitleCheck result;
-    const Text searchPage = scrape::searchAddress(hosts_, title);
+    const Text searchPage = hosts::searchAddress(hosts_, title);
     const scrape::FetchedPage search = shared_->pacedFetch(searchPage);
     if (cancelled()) {
         return result;

@@ -12,7 +12,7 @@
 
 #include "follow/RequestPacer.h"
 #include "http/CancelToken.h"
-#include "scrape/HostConfig.h"
+#include "hosts/HostConfig.h"
 #include "scrape/WorkerContext.h"
 #include "text/Text.h"
 
@@ -44,7 +44,7 @@ struct CheckNetwork {
 
 class FollowChecker {
 public:
-    explicit FollowChecker(scrape::HostConfig hosts, CheckNetwork network = {},
+    explicit FollowChecker(hosts::HostConfig hosts, CheckNetwork network = {},
                            std::chrono::milliseconds interval = kRequestInterval);
     ~FollowChecker();
     FollowChecker(const FollowChecker&) = delete;
@@ -59,7 +59,7 @@ public:
 private:
     struct Shared;
 
-    const scrape::HostConfig hosts_;
+    const hosts::HostConfig hosts_;
     std::shared_ptr<Shared> shared_;
 };
 

@@ -119,7 +119,7 @@ fs::path currentExecutable() {
     return code ? fs::path() : path;
 }
 
-std::vector<FoundRule> discoverRules(const RuleFolders& folders, const scrape::HostConfig& hosts,
+std::vector<FoundRule> discoverRules(const RuleFolders& folders, const hosts::HostConfig& hosts,
                                      const std::string& hostOverrides) {
     std::vector<FoundRule> found;
     found.push_back({.id = kBuiltinId,

@@ -14,7 +14,7 @@
 #include "portals/PortalSearch.h"
 #include "rules/Rule.h"
 #include "rules/RuleLoader.h"
-#include "scrape/HostConfig.h"
+#include "hosts/HostConfig.h"
 #include "settings/FilePaths.h"
 
 namespace velmora::portals {
@@ -58,7 +58,7 @@ inline constexpr const char* kHostsVariable = "VELMORA_PORTAL_HOSTS";
 // Every rule found: rule 0 first (its hosts from hosts), then the installed and the user's files in
 // folder and name order. hostOverrides ("id.name=host:port" separated by ';' or ',') point declared hosts
 // elsewhere; a bad override is an error of its rule.
-std::vector<FoundRule> discoverRules(const RuleFolders& folders, const scrape::HostConfig& hosts,
+std::vector<FoundRule> discoverRules(const RuleFolders& folders, const hosts::HostConfig& hosts,
                                      const std::string& hostOverrides = {});
 
 // The winning rule of each id, rule 0 first, the others in the order ids first appear.

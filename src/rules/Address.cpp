@@ -1,11 +1,11 @@
 #include "rules/Address.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
 #include <string_view>
+
+#include <curl/curl.h>
 
 namespace velmora::rules {
 
@@ -41,7 +41,7 @@ std::pair<std::string, std::string> splitHost(const std::string& hostPort) {
 
 // Spaces, control bytes and bytes beyond ASCII as %XX, as a browser sends them.
 std::string escapedBytes(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
+    static constexpr std::string_view kHex = "0123456789ABCDEF";
     std::string out;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -72,7 +72,8 @@ struct UriParts {
 UriParts splitUri(std::string_view uri) {
     UriParts parts;
     const std::size_t colon = uri.find(':');
-    if (colon != std::string_view::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(uri[0])) != 0 &&
+    if (colon != std::string_view::npos && colon > 0 &&
+        std::isalpha(static_cast<unsigned char>(uri[0])) != 0 &&
         std::all_of(uri.begin(), uri.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
             return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.';
         })) {
@@ -89,7 +90,8 @@ UriParts splitUri(std::string_view uri) {
     }
     if (uri.starts_with("//")) {
         const std::size_t slash = uri.find('/', 2);
-        parts.authority = std::string(uri.substr(2, slash == std::string_view::npos ? std::string_view::npos : slash - 2));
+        parts.authority =
+            std::string(uri.substr(2, slash == std::string_view::npos ? std::string_view::npos : slash - 2));
         uri = slash == std::string_view::npos ? std::string_view() : uri.substr(slash);
     }
     parts.path = std::string(uri);
@@ -102,9 +104,7 @@ std::string withoutDotSegments(std::string_view path) {
     while (!path.empty()) {
         if (path.starts_with("../")) {
             path.remove_prefix(3);
-        } else if (path.starts_with("./")) {
-            path.remove_prefix(2);
-        } else if (path.starts_with("/./")) {
+        } else if (path.starts_with("./") || path.starts_with("/./")) {
             path.remove_prefix(2);
         } else if (path == "/.") {
             path = "/";
@@ -156,8 +156,8 @@ std::optional<std::string> resolveAddress(const std::string& base, const std::st
                     t.path = withoutDotSegments("/" + r.path);
                 } else {
                     const std::size_t slash = b.path.rfind('/');
-                    t.path = withoutDotSegments((slash == std::string::npos ? std::string() : b.path.substr(0, slash + 1)) +
-                                                r.path);
+                    t.path = withoutDotSegments(
+                        (slash == std::string::npos ? std::string() : b.path.substr(0, slash + 1)) + r.path);
                 }
                 t.query = r.query;
             }
@@ -180,7 +180,8 @@ std::optional<std::string> resolveAddress(const std::string& base, const std::st
 
 std::string refusalFor(const std::string& address, const std::map<std::string, std::string>& hosts) {
     UrlHandle url(curl_url(), &curl_url_cleanup);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    if (!url ||
+        curl_url_set(url.get(), CURLUPART_URL, address.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
         return "not an address: " + address;
     }
     const std::string scheme = lower(part(url.get(), CURLUPART_SCHEME).value_or(""));

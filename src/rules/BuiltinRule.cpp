@@ -24,14 +24,14 @@ void replaceHostLine(std::string& text, std::string_view name, const std::string
 
 }  // namespace
 
-std::string builtinRuleText(const scrape::HostConfig& hosts) {
+std::string builtinRuleText(const hosts::HostConfig& hosts) {
     std::string text(kBuiltinRuleText);
     replaceHostLine(text, "search", hosts.searchHost);
     replaceHostLine(text, "main", hosts.mainHost);
     return text;
 }
 
-Rule builtinRule(const scrape::HostConfig& hosts) {
+Rule builtinRule(const hosts::HostConfig& hosts) {
     LoadedRule loaded = loadRule(builtinRuleText(hosts), "builtin");
     if (!loaded.rule) {
         // Only a broken build gets here (the embedded file is tested); the hosts come checked.

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "rules/Rule.h"
-#include "scrape/HostConfig.h"
+#include "hosts/HostConfig.h"
 
 namespace velmora::rules {
 
@@ -16,9 +16,9 @@ namespace velmora::rules {
 extern const std::string_view kBuiltinRuleText;
 
 // The text with the search and main hosts of hosts in its [hosts] table.
-std::string builtinRuleText(const scrape::HostConfig& hosts);
+std::string builtinRuleText(const hosts::HostConfig& hosts);
 
 // Rule 0 loaded; the embedded text always loads (a test checks it), so this never fails.
-Rule builtinRule(const scrape::HostConfig& hosts = {});
+Rule builtinRule(const hosts::HostConfig& hosts = {});
 
 }  // namespace velmora::rules

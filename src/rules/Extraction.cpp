@@ -50,7 +50,8 @@ private:
     std::vector<FieldTrace> fields_;
 };
 
-Text formatted(const Format& format, const Text& label, const Text& group, std::size_t n, const Text& address) {
+Text formatted(const Format& format, const Text& label, const Text& group, std::size_t n,
+               const Text& address) {
     Text out;
     for (const auto& piece : format) {
         switch (piece.kind) {
@@ -87,7 +88,8 @@ void PrintTo(const EpisodeRow& row, std::ostream* out) {
     *out << row.label << " -> " << row.address;
 }
 
-EpisodeResult readEpisodes(const Rule& rule, const Text& page, const std::string& pageAddress, Tracing tracing) {
+EpisodeResult readEpisodes(const Rule& rule, const Text& page, const std::string& pageAddress,
+                           Tracing tracing) {
     EpisodeResult result;
     const bool gbk = isGbk(rule);
     const Scope pageScope = Scope::viewOf(page, gbk);
@@ -153,7 +155,8 @@ EpisodeResult readEpisodes(const Rule& rule, const Text& page, const std::string
             if (layout.label) {
                 labels = textsOf(std::move(tracer.run("label", *layout.label, group).values));
             }
-            const TextArray addresses = textsOf(std::move(tracer.run("address", layout.address, group).values));
+            const TextArray addresses =
+                textsOf(std::move(tracer.run("address", layout.address, group).values));
             const std::size_t count = layout.label ? labels.size() : addresses.size();
             found += count;
             for (std::size_t i = 0; i < count && i < addresses.size(); ++i) {
@@ -174,7 +177,8 @@ EpisodeResult readEpisodes(const Rule& rule, const Text& page, const std::string
     return result;
 }
 
-ResultsResult readResults(const Rule& rule, const Text& page, const std::string& pageAddress, Tracing tracing) {
+ResultsResult readResults(const Rule& rule, const Text& page, const std::string& pageAddress,
+                          Tracing tracing) {
     ResultsResult result;
     const bool gbk = isGbk(rule);
     Tracer tracer(tracing);
@@ -191,7 +195,8 @@ ResultsResult readResults(const Rule& rule, const Text& page, const std::string&
                 candidate.title = firstOf(tracer.run("title", *step.title, item)).value_or(Text());
             }
             if (step.poster) {
-                candidate.poster = resolved(firstOf(tracer.run("poster", *step.poster, item)).value_or(Text()));
+                candidate.poster =
+                    resolved(firstOf(tracer.run("poster", *step.poster, item)).value_or(Text()));
             }
             if (link) {
                 candidate.link = resolved(*link);
@@ -209,9 +214,10 @@ ResultsResult readResults(const Rule& rule, const Text& page, const std::string&
             posters = textsOf(tracer.run("poster", *step.poster, pageScope).values);
         }
         for (std::size_t i = 0; i < links.size(); ++i) {
-            result.candidates.push_back({.title = i < titles.size() ? titles[i] : Text(),
-                                         .link = resolved(links[i]),
-                                         .poster = i < posters.size() ? resolved(posters[i]) : std::string()});
+            result.candidates.push_back(
+                {.title = i < titles.size() ? titles[i] : Text(),
+                 .link = resolved(links[i]),
+                 .poster = i < posters.size() ? resolved(posters[i]) : std::string()});
         }
     }
     result.fields = tracer.take();
@@ -221,7 +227,8 @@ ResultsResult readResults(const Rule& rule, const Text& page, const std::string&
 MenuResult readMenuList(const Rule& rule, const MenuList& list, const Text& page, Tracing tracing) {
     Tracer tracer(tracing);
     MenuResult result;
-    result.titles = textsOf(std::move(tracer.run("titles", list.titles, Scope::viewOf(page, isGbk(rule))).values));
+    result.titles =
+        textsOf(std::move(tracer.run("titles", list.titles, Scope::viewOf(page, isGbk(rule))).values));
     auto fields = tracer.take();
     if (!fields.empty()) {
         result.field = std::move(fields.front());

@@ -78,6 +78,7 @@ struct MenuResult {
     FieldTrace field;
 };
 
-MenuResult readMenuList(const Rule& rule, const MenuList& list, const Text& page, Tracing tracing = Tracing::Off);
+MenuResult readMenuList(const Rule& rule, const MenuList& list, const Text& page,
+                        Tracing tracing = Tracing::Off);
 
 }  // namespace velmora::rules

@@ -1,19 +1,19 @@
 #include "rules/Extractor.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
+#include <algorithm>
+#include <array>
+#include <utility>
+
 #include <libxml/HTMLparser.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
+#include <nlohmann/json.hpp>
 #include <pcre2.h>
 
-#include <algorithm>
-#include <array>
-#include <nlohmann/json.hpp>
-#include <utility>
-
-#include "text/CodePage.h"
 #include "text/CaseFoldedFind.h"
+#include "text/CodePage.h"
 #include "text/TextBetween.h"
 
 namespace velmora::rules {
@@ -49,7 +49,8 @@ private:
         auto* self = static_cast<XmlErrorCapture*>(context);
         if (self->message_.empty() && error != nullptr && error->message != nullptr) {
             self->message_ = error->message;
-            while (!self->message_.empty() && (self->message_.back() == '\n' || self->message_.back() == ' ')) {
+            while (!self->message_.empty() &&
+                   (self->message_.back() == '\n' || self->message_.back() == ' ')) {
                 self->message_.pop_back();
             }
         }
@@ -75,9 +76,7 @@ struct HtmlDocument {
     HtmlDocument& operator=(const HtmlDocument&) = delete;
 };
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // What a scope holds beyond its text: the node or JSON value it is, or the parses made of its text.
 struct ScopeData {
@@ -299,8 +298,9 @@ Found CompiledExtractor::runBetween(const Text& text) const {
         TextArray texts;
         text::allTextsBetween(text, left, right, texts);
         if (texts.empty()) {
-            found.reason = text::findBytes(text, left, 0) == Text::npos ? "left marker not found"
-                                                         : "right marker not found after the left one on its line";
+            found.reason = text::findBytes(text, left, 0) == Text::npos
+                               ? "left marker not found"
+                               : "right marker not found after the left one on its line";
         }
         for (auto& value : texts) {
             found.values.push_back(textScope(std::move(value), gbk));
@@ -397,7 +397,8 @@ Found CompiledExtractor::runRegex(const Text& text) const {
     PCRE2_SIZE offset = 0;
     std::uint32_t flags = 0;
     while (offset <= text.size() && found.values.size() < kMaxValues) {
-        const int rc = pcre2_match(regex.get(), subject, text.size(), offset, flags, match.get(), limits.get());
+        const int rc =
+            pcre2_match(regex.get(), subject, text.size(), offset, flags, match.get(), limits.get());
         if (rc == PCRE2_ERROR_NOMATCH) {
             if (flags == 0) {
                 break;
@@ -419,8 +420,9 @@ Found CompiledExtractor::runRegex(const Text& text) const {
             break;
         }
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match.get());
-        const PCRE2_SIZE groupStart = ovector[2 * regexGroup];
-        const PCRE2_SIZE groupEnd = ovector[2 * regexGroup + 1];
+        const std::size_t group = std::size_t{2} * regexGroup;
+        const PCRE2_SIZE groupStart = ovector[group];
+        const PCRE2_SIZE groupEnd = ovector[group + 1];
         if (groupStart != PCRE2_UNSET && groupEnd >= groupStart) {
             found.values.push_back(textScope(text.substr(groupStart, groupEnd - groupStart), gbk));
         }
@@ -546,8 +548,8 @@ std::optional<Extractor> Extractor::xpath(const std::string& expression, Extract
         if (compiled != nullptr) {
             xmlXPathFreeCompExpr(compiled);
         }
-        error = "xpath does not compile: " + (capture.message().empty() ? std::string("invalid expression")
-                                                                          : capture.message());
+        error = "xpath does not compile: " +
+                (capture.message().empty() ? std::string("invalid expression") : capture.message());
         return std::nullopt;
     }
     auto result = std::make_shared<CompiledExtractor>();
@@ -578,7 +580,8 @@ std::optional<Extractor> Extractor::regex(const Text& pattern, ExtractorOptions 
     auto result = std::make_shared<CompiledExtractor>();
     result->regex = std::shared_ptr<pcre2_code>(compiled, &pcre2_code_free);
     const std::string groupName = options.group.empty() ? "value" : options.group;
-    const int number = pcre2_substring_number_from_name(compiled, reinterpret_cast<PCRE2_SPTR>(groupName.c_str()));
+    const int number =
+        pcre2_substring_number_from_name(compiled, reinterpret_cast<PCRE2_SPTR>(groupName.c_str()));
     if (number >= 0) {
         result->regexGroup = static_cast<std::uint32_t>(number);
     } else if (!options.group.empty()) {

@@ -36,7 +36,10 @@ public:
     const Text& text() const;
     Text takeText() && {
         text();
-        return view_ != nullptr ? *view_ : std::move(text_);
+        if (view_ != nullptr) {
+            return *view_;
+        }
+        return std::move(text_);
     }
     bool gbk() const { return gbk_; }
     // The node, JSON value or kept parse; made on first use.

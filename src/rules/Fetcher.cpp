@@ -2,8 +2,9 @@
 
 #include <cstdio>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <system_error>
+
+#include <nlohmann/json.hpp>
 
 #include "http/PageLimits.h"
 #include "http/RequestError.h"
@@ -16,7 +17,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::size_t kMaxIndexBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMaxIndexBytes = std::size_t{4} * 1024 * 1024;
 constexpr std::size_t kMaxRecordedExchanges = 10'000;
 
 int statusOf(const std::string& headers) {
@@ -82,7 +83,8 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
 // A regular file of at most limit bytes, whole; nullopt otherwise.
 std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t limit) {
     std::error_code code;
-    if (!std::filesystem::is_regular_file(path, code) || std::filesystem::file_size(path, code) > limit || code) {
+    if (!std::filesystem::is_regular_file(path, code) || std::filesystem::file_size(path, code) > limit ||
+        code) {
         return std::nullopt;
     }
     std::ifstream in(path, std::ios::binary);
@@ -110,7 +112,13 @@ std::unique_ptr<Fetcher> networkFetcher(http::CancelToken& cancel, std::chrono::
 }
 
 RecordingFetcher::RecordingFetcher(Fetcher& inner, std::filesystem::path folder)
-    : inner_(inner), folder_(std::move(folder)) {}
+    : inner_(inner), folder_(std::move(folder)) {
+}
+
+void RecordingFetcher::describeRun(std::string title, std::map<std::string, std::string> hosts) {
+    title_ = std::move(title);
+    hosts_ = std::move(hosts);
+}
 
 void RecordingFetcher::fetch(Exchange& exchange) {
     inner_.fetch(exchange);
@@ -141,8 +149,9 @@ bool RecordingFetcher::save(std::string& why) {
                         {"headers", headers},
                         {"body", body}});
     }
-    const Json index = {{"velmora_fixtures", 1}, {"exchanges", list}};
-    if (!writeFile(folder_ / "index.json", index.dump(2, ' ', false, Json::error_handler_t::replace) + "\n")) {
+    const Json index = {{"velmora_fixtures", 1}, {"title", title_}, {"hosts", hosts_}, {"exchanges", list}};
+    if (!writeFile(folder_ / "index.json",
+                   index.dump(2, ' ', false, Json::error_handler_t::replace) + "\n")) {
         why = "cannot write " + (folder_ / "index.json").string();
         return false;
     }
@@ -161,11 +170,22 @@ std::unique_ptr<ReplayFetcher> ReplayFetcher::open(const std::filesystem::path& 
         why = (folder / "index.json").string() + " is not a recording index";
         return nullptr;
     }
-    auto replay = std::unique_ptr<ReplayFetcher>(new ReplayFetcher());
+    auto replay = std::make_unique<ReplayFetcher>();
+    if (index.contains("title") && index["title"].is_string()) {
+        replay->title_ = index["title"].get<std::string>();
+    }
+    if (index.contains("hosts") && index["hosts"].is_object()) {
+        for (const auto& [name, host] : index["hosts"].items()) {
+            if (host.is_string()) {
+                replay->hosts_[name] = host.get<std::string>();
+            }
+        }
+    }
     for (const Json& entry : index["exchanges"]) {
         const auto text = [&](const char* key) {
-            return entry.is_object() && entry.contains(key) && entry[key].is_string() ? entry[key].get<std::string>()
-                                                                                       : std::string();
+            return entry.is_object() && entry.contains(key) && entry[key].is_string()
+                       ? entry[key].get<std::string>()
+                       : std::string();
         };
         Exchange e;
         e.method = text("method");
@@ -176,7 +196,8 @@ std::unique_ptr<ReplayFetcher> ReplayFetcher::open(const std::filesystem::path& 
                        ? entry["status"].get<int>()
                        : 0;
         // File names only: a recording cannot point outside its folder.
-        for (const auto& [key, target] : {std::pair{"headers", &e.responseHeaders}, std::pair{"body", &e.body}}) {
+        for (const auto& [key, target] :
+             {std::pair{"headers", &e.responseHeaders}, std::pair{"body", &e.body}}) {
             const std::string name = text(key);
             if (name.empty() || name.find('/') != std::string::npos || name.starts_with(".")) {
                 why = "exchange " + e.url + ": bad " + key + " file name";
@@ -198,7 +219,8 @@ std::unique_ptr<ReplayFetcher> ReplayFetcher::open(const std::filesystem::path& 
 void ReplayFetcher::fetch(Exchange& exchange) {
     for (std::size_t i = 0; i < exchanges_.size(); ++i) {
         const Exchange& e = exchanges_[i];
-        if (!used_[i] && e.method == exchange.method && e.url == exchange.url && e.requestBody == exchange.requestBody) {
+        if (!used_[i] && e.method == exchange.method && e.url == exchange.url &&
+            e.requestBody == exchange.requestBody) {
             used_[i] = true;
             exchange.status = e.status;
             exchange.responseHeaders = e.responseHeaders;

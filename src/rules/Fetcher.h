@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ class Fetcher {
 public:
     virtual ~Fetcher() = default;
     virtual void fetch(Exchange& exchange) = 0;
+    // Whether the rule's interval applies: a replay reaches no portal, so it need not wait.
+    virtual bool reachesPortal() const { return true; }
 };
 
 // webRequest: the program's default headers, 32 MiB and 60 s at most, no redirect followed.
@@ -45,6 +48,10 @@ class RecordingFetcher : public Fetcher {
 public:
     RecordingFetcher(Fetcher& inner, std::filesystem::path folder);
     void fetch(Exchange& exchange) override;
+    bool reachesPortal() const override { return inner_.reachesPortal(); }
+    // What the run was (kept in index.json, so that a replay needs only the folder): the title searched
+    // (UTF-8) and the hosts the rule ran with.
+    void describeRun(std::string title, std::map<std::string, std::string> hosts);
     // Writes index.json; false with why set when the folder cannot be written.
     bool save(std::string& why);
 
@@ -52,6 +59,8 @@ private:
     Fetcher& inner_;
     std::filesystem::path folder_{};
     std::vector<Exchange> exchanges_{};
+    std::string title_{};
+    std::map<std::string, std::string> hosts_{};
 };
 
 // Answers from a recorded folder: the first unused exchange with the same method, address and body.
@@ -63,10 +72,16 @@ public:
     void fetch(Exchange& exchange) override;
     // The recorded exchanges, in the order of the run.
     const std::vector<Exchange>& exchanges() const { return exchanges_; }
+    bool reachesPortal() const override { return false; }
+    // The run as recorded (empty when the recording does not say).
+    const std::string& title() const { return title_; }
+    const std::map<std::string, std::string>& hosts() const { return hosts_; }
 
 private:
     std::vector<Exchange> exchanges_{};
     std::vector<bool> used_{};
+    std::string title_{};
+    std::map<std::string, std::string> hosts_{};
 };
 
 }  // namespace velmora::rules

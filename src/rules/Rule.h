@@ -24,8 +24,8 @@ enum class Encoding { Utf8, Gbk };
 // with {title} where the title goes.
 struct UrlTemplate {
     bool secure = false;
-    std::string hostName;     // a [hosts] name; empty when literalHost is used
-    std::string literalHost;  // a declared "host[:port]" written out
+    std::string hostName;           // a [hosts] name; empty when literalHost is used
+    std::string literalHost;        // a declared "host[:port]" written out
     std::vector<std::string> rest;  // literal pieces; between any two stands the title
     std::string source;             // as written
 };

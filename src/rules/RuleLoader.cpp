@@ -1,17 +1,18 @@
 #include "rules/RuleLoader.h"
 
 #include <algorithm>
-#include <cctype>
-#include <map>
 #include <array>
+#include <cctype>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
+
 #include <toml++/toml.h>
 
 #include "rules/TomlNesting.h"
-#include "scrape/HostConfig.h"
+#include "hosts/HostConfig.h"
 #include "text/CodePage.h"
 
 namespace velmora::rules {
@@ -60,7 +61,8 @@ public:
 private:
     void error(const toml::source_region& where, std::string reason) {
         errors_.push_back({file_, static_cast<int>(std::max<std::uint32_t>(where.begin.line, 1)),
-                           static_cast<int>(std::max<std::uint32_t>(where.begin.column, 1)), std::move(reason)});
+                           static_cast<int>(std::max<std::uint32_t>(where.begin.column, 1)),
+                           std::move(reason)});
     }
     void error(const toml::node& node, std::string reason) { error(node.source(), std::move(reason)); }
 
@@ -74,8 +76,8 @@ private:
     Text ruleText(const std::string& utf8) const { return gbk_ ? text::utf8ToGbk(utf8) : Text(utf8); }
 
     std::optional<Text> marker(const toml::node& node, std::string_view what);
-    std::optional<Extractor> extractor(const toml::table& parent, std::string_view key, std::string_view where,
-                                       bool required);
+    std::optional<Extractor> extractor(const toml::table& parent, std::string_view key,
+                                       std::string_view where, bool required);
     std::optional<UrlTemplate> url(const toml::node& node, bool titleAllowed);
     std::optional<Format> format(const toml::node& node, std::string_view where, bool addressAllowed);
     std::optional<std::vector<std::string>> titlePieces(const toml::node& node, const std::string& value);
@@ -107,8 +109,8 @@ void Loader::checkKeys(const toml::table& table, const Keys& known, std::string_
         } else if (name == "file" || name == "path" || name == "include") {
             reason = "a rule cannot read local files (\"" + std::string(name) + "\" is refused)";
         } else {
-            reason = "unknown key \"" + std::string(name) + "\" in " + std::string(where) + " (known: " +
-                     joined(known) + ")";
+            reason = "unknown key \"" + std::string(name) + "\" in " + std::string(where) +
+                     " (known: " + joined(known) + ")";
         }
         error(key.source(), std::move(reason));
     }
@@ -130,8 +132,8 @@ const toml::table* Loader::table(const toml::table& parent, std::string_view key
     return node->as_table();
 }
 
-std::optional<std::string> Loader::string(const toml::table& parent, std::string_view key, std::string_view where,
-                                          bool required) {
+std::optional<std::string> Loader::string(const toml::table& parent, std::string_view key,
+                                          std::string_view where, bool required) {
     const toml::node* node = parent.get(key);
     if (node == nullptr) {
         if (required) {
@@ -146,7 +148,8 @@ std::optional<std::string> Loader::string(const toml::table& parent, std::string
     return node->as_string()->get();
 }
 
-std::optional<bool> Loader::boolean(const toml::table& parent, std::string_view key, std::string_view /*where*/) {
+std::optional<bool> Loader::boolean(const toml::table& parent, std::string_view key,
+                                    std::string_view /*where*/) {
     const toml::node* node = parent.get(key);
     if (node == nullptr) {
         return std::nullopt;
@@ -158,7 +161,8 @@ std::optional<bool> Loader::boolean(const toml::table& parent, std::string_view 
     return node->as_boolean()->get();
 }
 
-std::optional<Encoding> Loader::encoding(const toml::table& parent, std::string_view key, std::string_view where) {
+std::optional<Encoding> Loader::encoding(const toml::table& parent, std::string_view key,
+                                         std::string_view where) {
     const auto value = string(parent, key, where, false);
     if (!value) {
         return std::nullopt;
@@ -169,7 +173,7 @@ std::optional<Encoding> Loader::encoding(const toml::table& parent, std::string_
     if (*value == "gbk") {
         return Encoding::Gbk;
     }
-    error(*parent.get(key), std::string(key) + " must be \"utf-8\" or \"gbk\", not \"" + *value + "\"");
+    error(*parent.get(key), std::string(key) + R"( must be "utf-8" or "gbk", not ")" + *value + "\"");
     return std::nullopt;
 }
 
@@ -183,8 +187,9 @@ std::optional<Text> Loader::marker(const toml::node& node, std::string_view what
         }
         const toml::table* run = part.as_table();
         if (run == nullptr || run->size() != 1) {
-            error(part, std::string(what) + ": a part is a string or one of { spaces = N }, { tabs = N }, "
-                                            "{ crlf = N }");
+            error(part, std::string(what) +
+                            ": a part is a string or one of { spaces = N }, { tabs = N }, "
+                            "{ crlf = N }");
             ok = false;
             return;
         }
@@ -201,8 +206,8 @@ std::optional<Text> Loader::marker(const toml::node& node, std::string_view what
             return;
         }
         if (!count.is_integer() || count.as_integer()->get() < 1 || count.as_integer()->get() > kMaxRun) {
-            error(count, std::string(what) + ": " + std::string(key.str()) + " must be a whole number from 1 to " +
-                             std::to_string(kMaxRun));
+            error(count, std::string(what) + ": " + std::string(key.str()) +
+                             " must be a whole number from 1 to " + std::to_string(kMaxRun));
             ok = false;
             return;
         }
@@ -234,8 +239,8 @@ std::optional<Text> Loader::marker(const toml::node& node, std::string_view what
     return ruleText(utf8);
 }
 
-std::optional<Extractor> Loader::extractor(const toml::table& parent, std::string_view key, std::string_view where,
-                                           bool required) {
+std::optional<Extractor> Loader::extractor(const toml::table& parent, std::string_view key,
+                                           std::string_view where, bool required) {
     const toml::node* node = parent.get(key);
     if (node == nullptr) {
         if (required) {
@@ -246,8 +251,9 @@ std::optional<Extractor> Loader::extractor(const toml::table& parent, std::strin
     const toml::table* spec = node->as_table();
     const std::string what = std::string(where) + "." + std::string(key);
     if (spec == nullptr) {
-        error(*node, what + " must be an extractor: { between = [...] }, { xpath = \"...\" }, "
-                            "{ regex = \"...\" } or { json = \"/...\" }");
+        error(*node, what +
+                         " must be an extractor: { between = [...] }, { xpath = \"...\" }, "
+                         "{ regex = \"...\" } or { json = \"/...\" }");
         return std::nullopt;
     }
     checkKeys(*spec, {"between", "xpath", "regex", "json", "all", "first", "last", "trim", "group"}, what);
@@ -301,7 +307,8 @@ std::optional<Extractor> Loader::extractor(const toml::table& parent, std::strin
     }
     const std::string& source = body.as_string()->get();
     if (source.size() > kMaxExpressionBytes) {
-        error(body, std::string(kinds[0]) + " is longer than " + std::to_string(kMaxExpressionBytes) + " bytes");
+        error(body,
+              std::string(kinds[0]) + " is longer than " + std::to_string(kMaxExpressionBytes) + " bytes");
         return std::nullopt;
     }
     std::optional<Extractor> made;
@@ -318,7 +325,8 @@ std::optional<Extractor> Loader::extractor(const toml::table& parent, std::strin
     return made;
 }
 
-std::optional<std::vector<std::string>> Loader::titlePieces(const toml::node& node, const std::string& value) {
+std::optional<std::vector<std::string>> Loader::titlePieces(const toml::node& node,
+                                                            const std::string& value) {
     std::vector<std::string> pieces(1);
     for (std::size_t i = 0; i < value.size(); ++i) {
         if (value[i] == '{') {
@@ -438,8 +446,8 @@ std::optional<Format> Loader::format(const toml::node& node, std::string_view wh
         const auto kind = kNames.find(name);
         if (kind == kNames.end() || (kind->second == FormatPiece::Kind::Address && !addressAllowed) ||
             (kind->second == FormatPiece::Kind::Label && addressAllowed)) {
-            error(node, std::string(where) + ": unknown placeholder {" + name + "} (known: " +
-                            (addressAllowed ? "{address}" : "{label}") + ", {group}, {n})");
+            error(node, std::string(where) + ": unknown placeholder {" + name +
+                            "} (known: " + (addressAllowed ? "{address}" : "{label}") + ", {group}, {n})");
             return std::nullopt;
         }
         flush();
@@ -472,14 +480,16 @@ void Loader::portal(const toml::table& root, Rule& rule) {
     gbk_ = rule.portal.encoding == Encoding::Gbk;
     if (const auto agent = string(*portal, "user_agent", "[portal]", false)) {
         if (hasControlByte(*agent) || agent->size() > 1000) {
-            error(*portal->get("user_agent"), "user_agent holds no control bytes (CR, LF) and at most 1000 bytes");
+            error(*portal->get("user_agent"),
+                  "user_agent holds no control bytes (CR, LF) and at most 1000 bytes");
         }
         rule.portal.userAgent = *agent;
     }
     if (const toml::node* node = portal->get("min_interval_ms")) {
         const auto value = node->value<std::int64_t>();
         if (!node->is_integer() || !value || *value < 0 || *value > kMaxIntervalMs) {
-            error(*node, "min_interval_ms must be a whole number from 0 to " + std::to_string(kMaxIntervalMs));
+            error(*node,
+                  "min_interval_ms must be a whole number from 0 to " + std::to_string(kMaxIntervalMs));
         } else {
             rule.portal.minIntervalMs = static_cast<int>(*value);
         }
@@ -499,12 +509,13 @@ void Loader::hosts(const toml::table& root, Rule& rule) {
         if (name.empty() || name.size() > 32 ||
             !std::all_of(name.begin(), name.end(), [](char c) { return isIdCharacter(c) && c != '-'; }) ||
             kReservedHostNames.contains(name)) {
-            error(key.source(), "host name \"" + name + "\" must be 1 to 32 of a-z, 0-9 and _ (not title, n, "
-                                                          "label, address or group)");
+            error(key.source(), "host name \"" + name +
+                                    "\" must be 1 to 32 of a-z, 0-9 and _ (not title, n, "
+                                    "label, address or group)");
             continue;
         }
-        if (!value.is_string() || !scrape::isHostAndPort(value.as_string()->get())) {
-            error(value, "host " + name + " must be \"host\" or \"host:port\" (no scheme, path or user)");
+        if (!value.is_string() || !hosts::isHostAndPort(value.as_string()->get())) {
+            error(value, "host " + name + R"( must be "host" or "host:port" (no scheme, path or user))");
             continue;
         }
         hosts_[name] = value.as_string()->get();
@@ -529,7 +540,7 @@ void Loader::search(const toml::table& root, Rule& rule) {
         if (*method == "post") {
             rule.search.post = true;
         } else if (*method != "get") {
-            error(*search->get("method"), "method must be \"get\" or \"post\"");
+            error(*search->get("method"), R"(method must be "get" or "post")");
         }
     }
     if (const toml::node* node = search->get("form")) {
@@ -558,7 +569,7 @@ void Loader::search(const toml::table& root, Rule& rule) {
         if (*escape == "unreserved") {
             rule.search.keepUnreserved = true;
         } else if (*escape != "all") {
-            error(*search->get("title_escape"), "title_escape must be \"all\" or \"unreserved\"");
+            error(*search->get("title_escape"), R"(title_escape must be "all" or "unreserved")");
         }
     }
     rule.search.pageEncoding = encoding(*search, "encoding", "[search]");
@@ -598,8 +609,9 @@ void Loader::episodes(const toml::table& root, Rule& rule) {
             continue;
         }
         const std::string where = "[[episodes.layouts]] " + std::to_string(i + 1);
-        checkKeys(*spec, {"name", "section", "groups", "group_label", "items", "label", "address", "label_format",
-                          "address_format", "resolve"},
+        checkKeys(*spec,
+                  {"name", "section", "groups", "group_label", "items", "label", "address", "label_format",
+                   "address_format", "resolve"},
                   where);
         Layout layout;
         layout.name = string(*spec, "name", where, false).value_or("layout " + std::to_string(i + 1));
@@ -674,7 +686,8 @@ void Loader::menu(const toml::table& root, Rule& rule) {
 
 LoadedRule Loader::load(std::string_view text) {
     if (text.size() > kMaxRuleBytes) {
-        errors_.push_back({file_, 1, 1, "a rule file is at most " + std::to_string(kMaxRuleBytes / 1024) + " KiB"});
+        errors_.push_back(
+            {file_, 1, 1, "a rule file is at most " + std::to_string(kMaxRuleBytes / 1024) + " KiB"});
         return {std::nullopt, errors_};
     }
     if (const auto deep = tooDeeplyNested(text, kMaxRuleNesting)) {
@@ -699,8 +712,8 @@ LoadedRule Loader::load(std::string_view text) {
     }
     const auto number = format->value<std::int64_t>();
     if (!format->is_integer() || !number || *number < 1) {
-        error(*format, "format must be a whole number (this Velmora reads format " + std::to_string(kRuleFormat) +
-                           ")");
+        error(*format, "format must be a whole number (this Velmora reads format " +
+                           std::to_string(kRuleFormat) + ")");
         return {std::nullopt, errors_};
     }
     if (*number > kRuleFormat) {
@@ -747,8 +760,9 @@ LoadedRule loadRuleFile(const std::filesystem::path& path) {
     const auto size = std::filesystem::file_size(path, code);
     if (code || size > kMaxRuleBytes) {
         return {std::nullopt,
-                {{name, 1, 1, code ? "cannot read: " + code.message()
-                                   : "a rule file is at most " + std::to_string(kMaxRuleBytes / 1024) + " KiB"}}};
+                {{name, 1, 1,
+                  code ? "cannot read: " + code.message()
+                       : "a rule file is at most " + std::to_string(kMaxRuleBytes / 1024) + " KiB"}}};
     }
     std::ifstream in(path, std::ios::binary);
     std::string text(static_cast<std::size_t>(size), '\0');

@@ -14,7 +14,7 @@
 namespace velmora::rules {
 
 // A rule file is at most this large.
-inline constexpr std::size_t kMaxRuleBytes = 256 * 1024;
+inline constexpr std::size_t kMaxRuleBytes = std::size_t{256} * 1024;
 // Tables, arrays and dotted keys nest at most this deep.
 inline constexpr int kMaxRuleNesting = 32;
 

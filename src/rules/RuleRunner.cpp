@@ -1,12 +1,13 @@
 #include "rules/RuleRunner.h"
 
 #include <cctype>
+#include <string_view>
 #include <thread>
 
 #include "http/DecodeResponse.h"
 #include "http/RegexMatcher.h"
 #include "rules/Address.h"
-#include "scrape/HostConfig.h"
+#include "hosts/HostConfig.h"
 #include "text/CodePage.h"
 #include "text/UrlEncode.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 // Non-ASCII and space bytes of a literal URL piece as %XX, so every address sent is ASCII.
 std::string escapedLiteral(const std::string& piece) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
+    static constexpr std::string_view kHex = "0123456789ABCDEF";
     std::string out;
     for (const char c : piece) {
         const auto byte = static_cast<unsigned char>(c);
@@ -68,8 +69,8 @@ std::string lower(std::string text) {
 std::string declaredCharset(const std::string& headers, const std::string& body) {
     const auto after = [](const std::string& text, std::size_t from) {
         std::size_t end = from;
-        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '-' ||
-                                     text[end] == '_')) {
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) != 0 ||
+                                     text[end] == '-' || text[end] == '_')) {
             ++end;
         }
         return text.substr(from, end - from);
@@ -127,7 +128,7 @@ std::string overrideHosts(Rule& rule, const std::map<std::string, std::string>& 
         if (!rule.hosts.contains(name)) {
             return "the rule declares no host named " + name;
         }
-        if (!scrape::isHostAndPort(value)) {
+        if (!hosts::isHostAndPort(value)) {
             return "\"" + value + "\" is not host[:port]";
         }
         rule.hosts[name] = value;
@@ -157,13 +158,14 @@ std::string expandUrl(const Rule& rule, const UrlTemplate& url) {
     return expand(rule, url, Text());
 }
 
-RuleRunner::RuleRunner(const Rule& rule, Fetcher& fetcher) : rule_(rule), fetcher_(fetcher) {}
+RuleRunner::RuleRunner(const Rule& rule, Fetcher& fetcher) : rule_(rule), fetcher_(fetcher) {
+}
 
 // The interval counts from the end of the previous exchange, so that the portal, whatever each
 // request's latency, never sees two requests closer than it.
 void RuleRunner::pace() {
     const auto interval = std::chrono::milliseconds(rule_.portal.minIntervalMs);
-    if (lastRequest_ && interval.count() > 0) {
+    if (lastRequest_ && interval.count() > 0 && fetcher_.reachesPortal()) {
         std::this_thread::sleep_until(*lastRequest_ + interval);
     }
 }
@@ -193,7 +195,9 @@ std::optional<RuleRunner::Page> RuleRunner::get(std::string url, std::optional<E
             return std::nullopt;
         }
         pace();
-        Exchange exchange{.method = trace.method, .url = url, .requestBody = post ? body : std::string(),
+        Exchange exchange{.method = trace.method,
+                          .url = url,
+                          .requestBody = post ? body : std::string(),
                           .requestHeaders = headerLines(post)};
         const auto started = std::chrono::steady_clock::now();
         fetcher_.fetch(exchange);
@@ -205,7 +209,8 @@ std::optional<RuleRunner::Page> RuleRunner::get(std::string url, std::optional<E
         trace.failure = exchange.failure;
         trace.charset = declaredCharset(exchange.responseHeaders, exchange.body);
         const bool redirect = exchange.status >= 300 && exchange.status < 400 && exchange.status != 304;
-        const std::string location = redirect ? headerValue(exchange.responseHeaders, "Location") : std::string();
+        const std::string location =
+            redirect ? headerValue(exchange.responseHeaders, "Location") : std::string();
         step.requests.push_back(trace);
         if (!exchange.failure.empty() && exchange.status == 0) {
             return std::nullopt;
@@ -252,7 +257,8 @@ std::string nothingFound(const std::vector<FieldTrace>& fields, const std::vecto
         }
     }
     if (!requests.empty() && !requests.back().charset.empty()) {
-        note += (note.empty() ? "" : "; ") + std::string("the page declares charset ") + requests.back().charset;
+        note +=
+            (note.empty() ? "" : "; ") + std::string("the page declares charset ") + requests.back().charset;
     }
     return note;
 }
@@ -297,13 +303,15 @@ RunReport RuleRunner::run(const RunOptions& options) {
     } else if (!report.candidates.empty()) {
         report.steps.push_back({.name = "title page",
                                 .note = "there are " + std::to_string(report.candidates.size()) +
-                                        " candidates; --pick " + std::to_string(options.pick) + " is not one"});
+                                        " candidates; --pick " + std::to_string(options.pick) +
+                                        " is not one"});
     }
 
     if (options.menu) {
         for (const MenuList& list : rule_.menu) {
-            StepTrace step{.name = "menu: " + (rule_.portal.encoding == Encoding::Gbk ? text::gbkToUtf8(list.group)
-                                                                                      : list.group)};
+            StepTrace step{.name = "menu: " + (rule_.portal.encoding == Encoding::Gbk
+                                                   ? text::gbkToUtf8(list.group)
+                                                   : list.group)};
             TextArray titles;
             if (const auto page = get(expandUrl(rule_, list.url), list.pageEncoding, step)) {
                 MenuResult menu = readMenuList(rule_, list, page->text, Tracing::On);

@@ -39,9 +39,9 @@ struct StepTrace {
 };
 
 struct RunOptions {
-    Text title{};             // GBK, as the program holds titles
-    std::size_t pick = 1;   // which candidate's title page, from 1
-    bool menu = true;       // read the menu lists too
+    Text title{};          // GBK, as the program holds titles
+    std::size_t pick = 1;  // which candidate's title page, from 1
+    bool menu = true;      // read the menu lists too
 };
 
 struct RunReport {

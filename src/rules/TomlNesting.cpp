@@ -26,7 +26,7 @@ std::optional<NestingProblem> tooDeeplyNested(std::string_view toml, int limit) 
         }
         if (c == '"' || c == '\'') {
             // Strings: skip to the closing quote (three for a multi-line one), counting lines.
-            const bool triple = toml.substr(i, 3) == std::string_view(c == '"' ? "\"\"\"" : "'''");
+            const bool triple = toml.substr(i, 3) == std::string_view(c == '"' ? R"(""")" : "'''");
             const std::size_t open = triple ? 3 : 1;
             std::size_t j = i + open;
             for (; j < toml.size(); ++j) {

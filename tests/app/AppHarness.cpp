@@ -79,19 +79,19 @@ TestPortal::TestPortal(const std::array<portal::LineBehaviour, portal::kLineCoun
     }
 }
 
-scrape::HostConfig TestPortal::hosts() const {
-    scrape::HostConfig hosts;
+hosts::HostConfig TestPortal::hosts() const {
+    hosts::HostConfig hosts;
     hosts.searchHost = portal_->host();
     hosts.mainHost = portal_->host();
-    for (int line = 0; line < scrape::kPlaybackLineCount; ++line) {
+    for (int line = 0; line < hosts::kPlaybackLineCount; ++line) {
         hosts.lineHosts.at(static_cast<std::size_t>(line)) = portal_->lineHost(line);
     }
     return hosts;
 }
 
-scrape::HostConfig unreachableHosts() {
+hosts::HostConfig unreachableHosts() {
     // Port 1 (tcpmux) is not served on these machines: connections are refused at once.
-    scrape::HostConfig hosts;
+    hosts::HostConfig hosts;
     hosts.searchHost = "127.0.0.1:1";
     hosts.mainHost = "127.0.0.1:1";
     hosts.lineHosts.fill("127.0.0.1:1");
@@ -119,7 +119,7 @@ void isolateXdgFolders() {
     }
 }
 
-AppHarness::AppHarness(const scrape::HostConfig& hosts) : program_(hosts) {
+AppHarness::AppHarness(const hosts::HostConfig& hosts) : program_(hosts) {
     window().setMessagePrompt([this](const QString& text) { messages_.append(text); });
     window().show();
     if (!QTest::qWaitForWindowExposed(&window())) {

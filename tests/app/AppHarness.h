@@ -14,10 +14,10 @@
 
 #include "app/MainWindow.h"
 #include "app/Program.h"
+#include "hosts/HostConfig.h"
 #include "sample-portal/Catalogue.h"
 #include "sample-portal/Portal.h"
 #include "scrape/AppState.h"
-#include "scrape/HostConfig.h"
 
 class QComboBox;
 class QLineEdit;
@@ -46,7 +46,7 @@ public:
                         std::shared_ptr<const portal::EpisodeGrowth> growth = {});
     portal::Portal& portal() { return *portal_; }
     // Every host pointing at this portal and its lines.
-    scrape::HostConfig hosts() const;
+    hosts::HostConfig hosts() const;
     // Line 0's certificate (PEM), made for this portal alone.
     const std::string& lineZeroCertificate() const { return lineZeroCertificate_; }
 
@@ -71,7 +71,7 @@ private:
 };
 
 // Hosts on which nothing listens: every connection is refused at once.
-scrape::HostConfig unreachableHosts();
+hosts::HostConfig unreachableHosts();
 
 // Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME and XDG_CACHE_HOME at one temporary folder for the
 // rest of the process, unless XDG_DATA_HOME already names a folder under the temporary path (a test that
@@ -80,7 +80,7 @@ void isolateXdgFolders();
 
 class AppHarness {
 public:
-    explicit AppHarness(const scrape::HostConfig& hosts);
+    explicit AppHarness(const hosts::HostConfig& hosts);
     // Closes the window as the user would; the program then destroys it and runs the shut-down routine.
     ~AppHarness();
     AppHarness(const AppHarness&) = delete;

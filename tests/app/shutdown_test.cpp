@@ -77,8 +77,8 @@ private:
     velmora::loopback::LoopbackServer server_;
 };
 
-velmora::scrape::HostConfig slowHosts(const SlowSite& site) {
-    velmora::scrape::HostConfig hosts = velmora::app::testing::unreachableHosts();
+velmora::hosts::HostConfig slowHosts(const SlowSite& site) {
+    velmora::hosts::HostConfig hosts = velmora::app::testing::unreachableHosts();
     hosts.searchHost = site.host();
     hosts.mainHost = site.host();
     return hosts;

@@ -5,14 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <regex>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "CliRun.h"
 #include "loopback/LoopbackServer.h"
 #include "sample-portal/Portal.h"
+#include "sample-portal/QingyouPortal.h"
 
 namespace velmora::cli::test {
 namespace {
@@ -70,15 +71,17 @@ TEST_F(CliRule, ShowPrintsRuleZeroWithTheHostsInEffect) {
 TEST_F(CliRule, CheckLocatesEveryErrorWithoutARequest) {
     TempFolder folder;
     const std::string bad = (folder.path() / "bad.toml").string();
-    writeFile(bad, "format = 1\n[portal]\nid = \"x\"\nname = \"X\"\ncolour = 1\n[hosts]\nsite = \"" + portal_->host() +
+    writeFile(bad, "format = 1\n[portal]\nid = \"x\"\nname = \"X\"\ncolour = 1\n[hosts]\nsite = \"" +
+                       portal_->host() +
                        "\"\n[search]\nurl = \"http://other.test/?q={title}\"\n[results]\n"
                        "link = { xpath = \"//a[@\" }\n[[episodes.layouts]]\naddress = { regex = \"(\" }\n");
     const std::size_t before = portal_->requestCount("/index.php");
     const CliResult r = runCli({"rule", "check", "builtin", bad}, onPortal());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "builtin: ok (builtin, 3 layouts, 2 menu lists)\n");
-    EXPECT_EQ(r.err, bad + ":5:1: unknown key \"colour\" in [portal] (known: id, name, encoding, user_agent, "
-                           "referer, min_interval_ms)\n" +
+    EXPECT_EQ(r.err, bad +
+                         ":5:1: unknown key \"colour\" in [portal] (known: id, name, encoding, user_agent, "
+                         "referer, min_interval_ms)\n" +
                          bad + ":9:7: host \"other.test\" of this URL is not declared in [hosts]\n" + bad +
                          ":11:18: xpath does not compile: Invalid expression\n" + bad +
                          ":13:21: regex does not compile at offset 1: missing closing parenthesis\n");
@@ -88,14 +91,16 @@ TEST_F(CliRule, CheckLocatesEveryErrorWithoutARequest) {
 TEST_F(CliRule, TestTracesRecordsAndReplays) {
     TempFolder folder;
     const std::string recording = (folder.path() / "run").string();
-    const CliResult live = runCli({"rule", "test", "builtin", "--title", "白鹭归来", "--record", recording}, onPortal());
+    const CliResult live =
+        runCli({"rule", "test", "builtin", "--title", "白鹭归来", "--record", recording}, onPortal());
     EXPECT_EQ(live.exitCode, 0) << live.err;
     EXPECT_NE(live.out.find("  layout 1 \"numbered episodes\": no match\n"
                             "    section (between): 0 found (left marker not found)\n"
                             "  layout 2 \"picture tiles\": matched, 12 rows\n"),
               std::string::npos)
         << live.out;
-    EXPECT_NE(live.out.find("\nepisodes: 12\n  白鹭归来 第1集 启程\thttp://" + portal_->host() + "/play/bailu/1.html\n"),
+    EXPECT_NE(live.out.find("\nepisodes: 12\n  白鹭归来 第1集 启程\thttp://" + portal_->host() +
+                            "/play/bailu/1.html\n"),
               std::string::npos);
     EXPECT_NE(live.out.find("menu 最火动漫：: 4 titles\n"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(recording) / "index.json"));
@@ -104,7 +109,8 @@ TEST_F(CliRule, TestTracesRecordsAndReplays) {
     const std::size_t before = portal_->requestCount("/tv/bailu.html");
     CliOptions offline = onPortal();
     offline.env["VELMORA_SEARCH_HOST"] = portal_->host();
-    const CliResult replay = runCli({"rule", "test", "builtin", "--title", "白鹭归来", "--fixtures", recording}, offline);
+    const CliResult replay =
+        runCli({"rule", "test", "builtin", "--title", "白鹭归来", "--fixtures", recording}, offline);
     EXPECT_EQ(replay.exitCode, 0) << replay.err;
     EXPECT_EQ(withoutTimes(replay.out), withoutTimes(live.out));
     EXPECT_EQ(portal_->requestCount("/tv/bailu.html"), before);
@@ -122,9 +128,10 @@ TEST_F(CliRule, TestTracesRecordsAndReplays) {
 TEST_F(CliRule, ATitleWithoutEpisodesSaysWhyAndFails) {
     const CliResult r = runCli({"rule", "test", "builtin", "--title", "纸鸢"}, onPortal());
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("  nothing found: no layout matched; first: section: left marker not found; the page "
-                         "declares charset utf-8\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("  nothing found: no layout matched; first: section: left marker not found; the page "
+                   "declares charset utf-8\n"),
+        std::string::npos)
         << r.out;
 }
 
@@ -133,22 +140,49 @@ TEST_F(CliRule, ATitleWithoutEpisodesSaysWhyAndFails) {
 TEST_F(CliRule, ControlBytesFromAPageAreEscaped) {
     loopback::LoopbackServer server([](const loopback::Request& request, loopback::Connection& connection) {
         loopback::Response response;
-        response.body = request.path == "/s" ? "<a href='/t'>x</a>" : "<li>\x1b]0;owned\x07 Ep\r1</li><a href='/p'>p</a>";
+        response.body =
+            request.path == "/s" ? "<a href='/t'>x</a>" : "<li>\x1b]0;owned\x07 Ep\r1</li><a href='/p'>p</a>";
         connection.respond(response);
     });
     TempFolder folder;
     const std::string rule = (folder.path() / "r.toml").string();
-    writeFile(rule, "format = 1\n[portal]\nid = \"x\"\nname = \"X\"\n[hosts]\nsite = \"127.0.0.1:" +
-                        std::to_string(server.port()) +
-                        "\"\n[search]\nurl = \"http://{site}/s?q={title}\"\n[results]\nlink = { xpath = \"//a/@href\" }\n"
-                        "[[episodes.layouts]]\nlabel = { regex = \"<li>(?<value>[^<]*)\" }\naddress = { xpath = \"//a/@href\" }\n");
+    writeFile(
+        rule,
+        "format = 1\n[portal]\nid = \"x\"\nname = \"X\"\n[hosts]\nsite = \"127.0.0.1:" +
+            std::to_string(server.port()) +
+            "\"\n[search]\nurl = \"http://{site}/s?q={title}\"\n[results]\nlink = { xpath = \"//a/@href\" }\n"
+            "[[episodes.layouts]]\nlabel = { regex = \"<li>(?<value>[^<]*)\" }\naddress = { xpath = "
+            "\"//a/@href\" }\n");
     const CliResult r = runCli({"rule", "test", rule, "--title", "x"}, onPortal());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
     EXPECT_EQ(r.out.find('\x07'), std::string::npos);
-    EXPECT_NE(r.out.find("  \\x1B]0;owned\\x07 Ep\\r1\thttp://127.0.0.1:" + std::to_string(server.port()) + "/p\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("  \\x1B]0;owned\\x07 Ep\\r1\thttp://127.0.0.1:" + std::to_string(server.port()) + "/p\n"),
+        std::string::npos)
         << r.out;
+}
+
+// The second portal's shipped rule: checked, then run with its host pointed at the portal in this test.
+TEST_F(CliRule, TheSecondPortalsRuleChecksAndRuns) {
+    portal::QingyouPortal qingyou;
+    const std::string rule = std::string(VELMORA_SOURCE_ROOT) + "/data/portals/qingyou.toml";
+    const CliResult check = runCli({"rule", "check", rule}, onPortal());
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.out, rule + ": ok (qingyou, 2 layouts, 1 menu lists)\n");
+
+    const CliResult r =
+        runCli({"rule", "test", rule, "--title", "星砂旅人", "--host", "site=" + qingyou.host(), "--json"},
+               onPortal());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto trace = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(trace.is_discarded()) << r.out;
+    ASSERT_EQ(trace["candidates"].size(), 2U);
+    EXPECT_EQ(trace["candidates"][1]["title"], "星砂旅人 剧场版：浮空岛");
+    EXPECT_EQ(trace["matched_layout"], "sources");
+    EXPECT_EQ(trace["episodes"][0]["label"], "极速云 第1集");
+    EXPECT_EQ(trace["steps"][0]["requests"][0]["url"],
+              "http://" + qingyou.host() + "/api/search?wd=%E6%98%9F%E7%A0%82%E6%97%85%E4%BA%BA");
 }
 
 TEST_F(CliRule, UsageErrors) {
@@ -159,7 +193,8 @@ TEST_F(CliRule, UsageErrors) {
     const UsageCase cases[] = {
         {{"rule", "show"}, "rule show takes one ID"},
         {{"rule", "test", "builtin"}, "rule test needs --title"},
-        {{"rule", "test", "builtin", "--title", "x", "--host", "cdn=1.2.3.4"}, "--host: the rule declares no host named cdn"},
+        {{"rule", "test", "builtin", "--title", "x", "--host", "cdn=1.2.3.4"},
+         "--host: the rule declares no host named cdn"},
         {{"rule", "run"}, "the actions are list, show, check and test, not \"run\""},
     };
     for (const auto& c : cases) {

@@ -46,8 +46,8 @@ CheckNetwork recording(Requests& requests) {
             .downloadPoster = {}};
 }
 
-scrape::HostConfig hostsAt(const std::string& host) {
-    scrape::HostConfig hosts;
+hosts::HostConfig hostsAt(const std::string& host) {
+    hosts::HostConfig hosts;
     hosts.searchHost = host;
     hosts.mainHost = host;
     return hosts;

@@ -18,8 +18,8 @@ using velmora::testing::Row;
 struct DifferentialCase {
     const char* name;
     Text page;
-    std::size_t rows;   // written out, so that two empty results cannot pass for agreement
-    int layout;         // the layout that matched (0 numbered, 1 tiles, 2 sources), -1 none
+    std::size_t rows;  // written out, so that two empty results cannot pass for agreement
+    int layout;        // the layout that matched (0 numbered, 1 tiles, 2 sources), -1 none
 };
 
 void PrintTo(const DifferentialCase& c, std::ostream* out) {
@@ -42,10 +42,12 @@ std::vector<DifferentialCase> cases() {
         {"anchors indented by 69 spaces", episodePage(three, {.anchorIndent = 69}), 3, 0},
         {"anchors indented by 67 spaces fall through", episodePage(three, {.anchorIndent = 67}), 0, -1},
         {"no related-videos block", episodePage(three, {.relatedVideos = false}), 0, -1},
-        {"addresses ending in LF alone: labels but no row", episodePage(three, {.addressLineEnd = "\n"}), 0, 0},
+        {"addresses ending in LF alone: labels but no row", episodePage(three, {.addressLineEnd = "\n"}), 0,
+         0},
         {"numbered page declared UTF-8", episodePage(three, {.charset = "utf-8"}), 3, 0},
         {"twelve Chinese tiles", tilePage(chinese(12)), 12, 1},
-        {"tiles as UTF-8 bytes miss the GBK pagination marker", tilePage(chinese(4), {.utf8Bytes = true}), 0, -1},
+        {"tiles as UTF-8 bytes miss the GBK pagination marker", tilePage(chinese(4), {.utf8Bytes = true}), 0,
+         -1},
         {"tile titles in double quotes", tilePage(chinese(3), {.titleOpen = "<li  title=\""}), 0, -1},
         {"tiles with one space before title", tilePage(chinese(3), {.titleOpen = "<li title='"}), 0, -1},
         {"tiles without pagination", tilePage(chinese(3), {.pagination = false}), 0, -1},
@@ -90,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(TitlePages, BuiltinDifferentialTest, ::testing::ValuesI
 
 // The viewing-source labels and the tile titles are GBK, as the compiled rows are.
 TEST(BuiltinDifferential, LabelsAreGbk) {
-    const EpisodeResult sources =
-        readEpisodes(builtinRule(), velmora::testing::sourcePage({"a.test/1", "b.test/2"}, {}), "http://p.test/");
+    const EpisodeResult sources = readEpisodes(
+        builtinRule(), velmora::testing::sourcePage({"a.test/1", "b.test/2"}, {}), "http://p.test/");
     ASSERT_EQ(sources.rows.size(), 2U);
     EXPECT_EQ(sources.rows[1].label, text::utf8ToGbk("观看来源2"));
     EXPECT_EQ(sources.rows[1].address, "http://b.test/2");
@@ -108,9 +110,10 @@ TEST(BuiltinDifferential, MenuListsGiveTheCompiledGroups) {
         std::size_t animeTitles;
     };
     const MenuCase menuCases[] = {
-        {"both pages", velmora::testing::listPage({"北方", "南方", "北方"}), velmora::testing::listPage({"猫"}), 3, 1},
-        {"LF line ends give nothing", velmora::testing::listPage({"北方"}, "\n"), velmora::testing::listPage({"猫"}),
-         0, 1},
+        {"both pages", velmora::testing::listPage({"北方", "南方", "北方"}),
+         velmora::testing::listPage({"猫"}), 3, 1},
+        {"LF line ends give nothing", velmora::testing::listPage({"北方"}, "\n"),
+         velmora::testing::listPage({"猫"}), 0, 1},
         {"empty pages", Text(), Text(), 0, 0},
     };
     for (const auto& c : menuCases) {

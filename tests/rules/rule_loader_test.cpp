@@ -15,17 +15,17 @@ namespace {
 
 // A small valid rule; the cases below change one line (1-based) or append lines.
 const std::vector<std::string> kBase = {
-    R"(format = 1)",                                     // 1
-    R"([portal])",                                       // 2
-    R"(id = "t")",                                       // 3
-    R"(name = "T")",                                     // 4
-    R"([hosts])",                                        // 5
-    R"(site = "127.0.0.1:8080")",                        // 6
-    R"([search])",                                       // 7
-    R"(url = "http://{site}/s?q={title}")",              // 8
-    R"([results])",                                      // 9
-    R"(link = { xpath = "//a/@href" })",                 // 10
-    R"([[episodes.layouts]])",                           // 11
+    R"(format = 1)",                                         // 1
+    R"([portal])",                                           // 2
+    R"(id = "t")",                                           // 3
+    R"(name = "T")",                                         // 4
+    R"([hosts])",                                            // 5
+    R"(site = "127.0.0.1:8080")",                            // 6
+    R"([search])",                                           // 7
+    R"(url = "http://{site}/s?q={title}")",                  // 8
+    R"([results])",                                          // 9
+    R"(link = { xpath = "//a/@href" })",                     // 10
+    R"([[episodes.layouts]])",                               // 11
     R"~(address = { regex = "href=\"(?<value>[^\"]+)" })~",  // 12
 };
 
@@ -71,7 +71,8 @@ std::vector<BadRule> badRules() {
     }() + " = 1\n";
     return {
         {"unknown key", ruleWith(0, "", "titel = { xpath = \"//h1\" }\n"),
-         "t.toml:13:1: unknown key \"titel\" in [[episodes.layouts]] 1 (known: name, section, groups, group_label, "
+         "t.toml:13:1: unknown key \"titel\" in [[episodes.layouts]] 1 (known: name, section, groups, "
+         "group_label, "
          "items, label, address, label_format, address_format, resolve)"},
         {"unknown key in results", ruleWith(10, R"(link = { xpath = "//a/@href" }
 titel = { xpath = "//h1" })"),
@@ -104,14 +105,17 @@ titel = { xpath = "//h1" })"),
          "t.toml:12:36: left marker: spaces must be a whole number from 1 to 200"},
         {"two extractors in one", ruleWith(12, R"(address = { regex = "a", xpath = "//a" })"),
          "t.toml:12:11: layout.address needs exactly one of between, xpath, regex, json"},
-        {"title outside the search", ruleWith(0, "", "[[menu.lists]]\ngroup = \"G\"\nurl = \"http://{site}/{title}\"\n"
-                                                    "titles = { xpath = \"//li\" }\n"),
+        {"title outside the search",
+         ruleWith(0, "",
+                  "[[menu.lists]]\ngroup = \"G\"\nurl = \"http://{site}/{title}\"\n"
+                  "titles = { xpath = \"//li\" }\n"),
          "t.toml:15:7: {title} stands only in the search request"},
         {"unknown label placeholder", ruleWith(12, R"(address = { xpath = "//a/@href" }
 label_format = "{name}")"),
          "t.toml:13:16: label_format: unknown placeholder {name} (known: {label}, {group}, {n})"},
         {"deep dotted key", ruleWith(0, "", deepKey), "t.toml:13:66: nested deeper than 32 levels"},
-        {"deep arrays", ruleWith(0, "", "x = " + std::string(100000, '[')), "t.toml:13:37: nested deeper than 32 levels"},
+        {"deep arrays", ruleWith(0, "", "x = " + std::string(100000, '[')),
+         "t.toml:13:37: nested deeper than 32 levels"},
         {"too large", ruleWith(0, "", "# " + std::string(300 * 1024, 'x') + "\n"),
          "t.toml:1:1: a rule file is at most 256 KiB"},
         {"missing format", "[portal]\n", "t.toml:1:1: the rule needs format = 1"},
@@ -140,20 +144,21 @@ TEST(RuleLoader, ASyntaxErrorIsLocatedByToml) {
 }
 
 TEST(RuleLoader, EveryProblemIsReportedInLineOrder) {
-    const LoadedRule loaded =
-        loadRule(ruleWith(6, "site = 8080", "[[menu.lists]]\nmore = 1\n"), "t.toml");
+    const LoadedRule loaded = loadRule(ruleWith(6, "site = 8080", "[[menu.lists]]\nmore = 1\n"), "t.toml");
     std::vector<std::string> located;
     for (const auto& error : loaded.errors) {
         located.push_back(error.located());
     }
-    EXPECT_EQ(located, (std::vector<std::string>{
-                           "t.toml:6:8: host site must be \"host\" or \"host:port\" (no scheme, path or user)",
-                           "t.toml:8:7: {site} is not a host declared in [hosts]",
-                           "t.toml:13:1: [[menu.lists]] 1 needs group",
-                           "t.toml:13:1: [[menu.lists]] 1 needs url",
-                           "t.toml:13:1: menu needs titles",
-                           "t.toml:14:1: unknown key \"more\" in [[menu.lists]] 1 (known: group, url, titles, encoding)",
-                       }));
+    EXPECT_EQ(
+        located,
+        (std::vector<std::string>{
+            "t.toml:6:8: host site must be \"host\" or \"host:port\" (no scheme, path or user)",
+            "t.toml:8:7: {site} is not a host declared in [hosts]",
+            "t.toml:13:1: [[menu.lists]] 1 needs group",
+            "t.toml:13:1: [[menu.lists]] 1 needs url",
+            "t.toml:13:1: menu needs titles",
+            "t.toml:14:1: unknown key \"more\" in [[menu.lists]] 1 (known: group, url, titles, encoding)",
+        }));
 }
 
 TEST(RuleLoader, OnlyRegularFilesAreRead) {

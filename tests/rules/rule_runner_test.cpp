@@ -15,6 +15,7 @@
 #include "rules/RuleLoader.h"
 #include "rules/RuleRunner.h"
 #include "sample-portal/Portal.h"
+#include "sample-portal/QingyouPortal.h"
 #include "text/CodePage.h"
 
 namespace velmora::rules {
@@ -57,7 +58,8 @@ TEST_F(BuiltinOnSamplePortal, EachLayoutLiveAndReplayed) {
         {"远山来信", 3, 2, "观看来源1", "/site/1/yuanshan.html"},
         {"纸鸢", 0, -1, "", ""},
     };
-    const auto folder = std::filesystem::temp_directory_path() / ("velmora-rule-record-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("velmora-rule-record-" + std::to_string(::getpid()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         std::filesystem::remove_all(folder);
@@ -89,22 +91,87 @@ TEST_F(BuiltinOnSamplePortal, EachLayoutLiveAndReplayed) {
     std::filesystem::remove_all(folder);
 }
 
+// A replay answers the recorded requests only: another title's search is not in it, the menu lists are.
 TEST_F(BuiltinOnSamplePortal, AReplayAnswersOnlyWhatWasRecorded) {
-    const auto folder = std::filesystem::temp_directory_path() / ("velmora-rule-empty-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("velmora-rule-other-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
+    const Rule rule = builtinOn(*portal_);
     auto network = networkFetcher();
     RecordingFetcher recorder(*network, folder);
+    RuleRunner live(rule, recorder);
+    live.run({.title = text::utf8ToGbk("白鹭归来")});
     std::string why;
     ASSERT_TRUE(recorder.save(why)) << why;
     auto replay = ReplayFetcher::open(folder, why);
     ASSERT_TRUE(replay) << why;
-    const Rule rule = builtinOn(*portal_);
     RuleRunner offline(rule, *replay);
-    const RunReport report = offline.run({.title = "x", .menu = false});
-    ASSERT_EQ(report.steps.size(), 1U);
+    const RunReport report = offline.run({.title = "x"});
+    ASSERT_EQ(report.steps.size(), 3U);  // the search, then the two menu lists
     ASSERT_EQ(report.steps[0].requests.size(), 1U);
     EXPECT_EQ(report.steps[0].requests[0].failure,
               "not in the recorded fixtures: GET http://" + portal_->host() + "/index.php?kw=%78");
+    EXPECT_TRUE(report.candidates.empty());
+    EXPECT_EQ(report.menu[0].second.size(), 8U);
+    std::filesystem::remove_all(folder);
+}
+
+// The second sample portal's shipped rule (a JSON search, several candidates, episodes grouped by
+// source) on that portal, live and from a recording.
+TEST(SecondPortalRule, JsonSearchAndGroupedEpisodesLiveAndReplayed) {
+    portal::QingyouPortal qingyou;
+    ASSERT_TRUE(qingyou.listening());
+    LoadedRule loaded = loadRuleFile(std::string(VELMORA_SOURCE_ROOT) + "/data/portals/qingyou.toml");
+    ASSERT_TRUE(loaded.rule) << loaded.errors.front().located();
+    Rule rule = std::move(*loaded.rule);
+    ASSERT_EQ(overrideHosts(rule, {{"site", qingyou.host()}}), "");
+    rule.portal.minIntervalMs = 0;  // the pace has its own test; this one reads six pages
+
+    struct PickCase {
+        std::size_t pick;
+        std::size_t rows;
+        EpisodeRow first;
+        EpisodeRow last;
+    };
+    const std::string base = "http://" + qingyou.host();
+    const PickCase cases[] = {
+        {1,
+         88,
+         {"极速云 第1集", base + "/play/xueyuan/1/1.html"},
+         {"备用源 第28集", base + "/play/xueyuan/3/28.html"}},
+        {2,
+         15,
+         {"极速云 第1集", base + "/play/xueyuan2/1/1.html"},
+         {"高清源 第7集", base + "/play/xueyuan2/2/7.html"}},
+    };
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("velmora-rule-qingyou-" + std::to_string(::getpid()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pick);
+        std::filesystem::remove_all(folder);
+        auto network = networkFetcher();
+        RecordingFetcher recorder(*network, folder);
+        RuleRunner live(rule, recorder);
+        const RunReport report = live.run({.title = text::utf8ToGbk("雪原追光"), .pick = c.pick});
+        std::string why;
+        ASSERT_TRUE(recorder.save(why)) << why;
+        ASSERT_EQ(report.candidates.size(), 2U);
+        EXPECT_EQ(report.candidates[1].title, "雪原追光 第二季");
+        EXPECT_EQ(report.candidates[1].link, base + "/detail/xueyuan2.html");
+        EXPECT_EQ(report.candidates[1].poster, base + "/static/poster/xueyuan2.png");
+        EXPECT_EQ(report.episodes.matchedLayout, 0);
+        ASSERT_EQ(report.episodes.rows.size(), c.rows);
+        EXPECT_EQ(report.episodes.rows.front(), c.first);
+        EXPECT_EQ(report.episodes.rows.back(), c.last);
+        ASSERT_EQ(report.menu.size(), 1U);
+        EXPECT_EQ(report.menu[0].second.size(), 8U);
+
+        auto replay = ReplayFetcher::open(folder, why);
+        ASSERT_TRUE(replay) << why;
+        RuleRunner offline(rule, *replay);
+        const RunReport replayed = offline.run({.title = text::utf8ToGbk("雪原追光"), .pick = c.pick});
+        EXPECT_EQ(replayed.episodes.rows, report.episodes.rows);
+    }
     std::filesystem::remove_all(folder);
 }
 
@@ -150,10 +217,12 @@ private:
 std::string ruleText(const std::string& host, const std::string& searchPath, const std::string& extra = {},
                      const std::string& search = {}) {
     return "format = 1\n[portal]\nid = \"t\"\nname = \"T\"\nuser_agent = \"RuleAgent/1\"\n"
-           "referer = \"http://{site}/home\"\n" + extra +
-           "[hosts]\nsite = \"" + host + "\"\n[search]\nurl = \"http://{site}" + searchPath + "\"\n" + search +
+           "referer = \"http://{site}/home\"\n" +
+           extra + "[hosts]\nsite = \"" + host + "\"\n[search]\nurl = \"http://{site}" + searchPath + "\"\n" +
+           search +
            "[results]\nlink = { xpath = \"//a/@href\" }\n[[episodes.layouts]]\nlabel = { xpath = \"//li\" }\n"
-           "address = { xpath = \"//a/@href\" }\n[[menu.lists]]\ngroup = \"G\"\nurl = \"http://{site}/redirect-in\"\n"
+           "address = { xpath = \"//a/@href\" }\n[[menu.lists]]\ngroup = \"G\"\nurl = "
+           "\"http://{site}/redirect-in\"\n"
            "titles = { xpath = \"//li\" }\n";
 }
 

@@ -12,11 +12,11 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include "hosts/HostConfig.h"
 #include "http/CurlGlobal.h"
 #include "sample-portal/EpisodeGrowth.h"
 #include "sample-portal/Portal.h"
 #include "sample-portal/QingyouPortal.h"
-#include "scrape/HostConfig.h"
 
 namespace velmora::portal {
 namespace {
@@ -287,7 +287,7 @@ TEST(QingyouLinesTest, EpisodeAddressesPlayThroughTheFirstPortalsLines) {
     QingyouPortal portal;
     ASSERT_TRUE(lines.listening());
     ASSERT_TRUE(portal.listening());
-    scrape::HostConfig config;
+    hosts::HostConfig config;
     for (int line = 1; line < kLineCount; ++line) {
         config.lineHosts[static_cast<std::size_t>(line)] = lines.lineHost(line);
     }
@@ -298,7 +298,7 @@ TEST(QingyouLinesTest, EpisodeAddressesPlayThroughTheFirstPortalsLines) {
               std::string::npos);
     for (int line = 1; line < kLineCount; ++line) {
         SCOPED_TRACE(line);
-        const Answer played = fetch(scrape::linePrefix(config, line) + address);
+        const Answer played = fetch(hosts::linePrefix(config, line) + address);
         EXPECT_EQ(played.status, 200);
         EXPECT_NE(played.body.find(line == kFramedLine ? "<iframe id=\"player\"" : "<video id=\"screen\""),
                   std::string::npos);

@@ -46,7 +46,8 @@ ChainOutcome runCompiledChain(const Text& page) {
     return {sinks->rows(), fetches.load()};
 }
 
-std::pair<std::vector<Text>, std::vector<Text>> runCompiledMenu(const Text& tvSeriesPage, const Text& animePage) {
+std::pair<std::vector<Text>, std::vector<Text>> runCompiledMenu(const Text& tvSeriesPage,
+                                                                const Text& animePage) {
     auto state = std::make_shared<scrape::AppState>();
     auto sinks = std::make_shared<RecordingSinks>();
     scrape::WorkerServices services;

@@ -21,6 +21,7 @@ struct ChainOutcome {
 ChainOutcome runCompiledChain(const Text& page);
 
 // The two menu groups from the two list pages (GBK).
-std::pair<std::vector<Text>, std::vector<Text>> runCompiledMenu(const Text& tvSeriesPage, const Text& animePage);
+std::pair<std::vector<Text>, std::vector<Text>> runCompiledMenu(const Text& tvSeriesPage,
+                                                                const Text& animePage);
 
 }  // namespace velmora::testing

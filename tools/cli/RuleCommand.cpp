@@ -1,14 +1,16 @@
 // rule: the portal-rule tester. show prints rule 0, check validates files without a request, test runs a
 // rule against its portal (or a recorded run) and prints what every step did.
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "Command.h"
 #include "Console.h"
@@ -45,7 +47,11 @@ std::string shown(const std::string& utf8, std::size_t limit = kShownBytes) {
             break;
         }
         const auto byte = static_cast<unsigned char>(utf8[i]);
-        std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+        std::size_t length = byte < 0x80           ? 1
+                             : (byte >> 5) == 0x6  ? 2
+                             : (byte >> 4) == 0xE  ? 3
+                             : (byte >> 3) == 0x1E ? 4
+                                                   : 0;
         bool valid = length > 0 && i + length <= utf8.size();
         for (std::size_t k = 1; valid && k < length; ++k) {
             valid = (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80;
@@ -74,9 +80,9 @@ std::string shown(const std::string& utf8, std::size_t limit = kShownBytes) {
                     out += "\\\\";
                     break;
                 default: {
-                    char hex[8];
-                    std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-                    out += hex;
+                    std::array<char, 8> hex{};
+                    std::snprintf(hex.data(), hex.size(), "\\x%02X", byte);
+                    out += hex.data();
                 }
             }
         }
@@ -90,7 +96,8 @@ std::string utf8Of(const rules::Rule& rule, const Text& text) {
 }
 
 std::string fieldLine(const rules::Rule& rule, const rules::FieldTrace& field) {
-    std::string line = field.field + " (" + shown(field.extractor, 60) + "): " + std::to_string(field.count) + " found";
+    std::string line =
+        field.field + " (" + shown(field.extractor, 60) + "): " + std::to_string(field.count) + " found";
     for (std::size_t i = 0; i < field.firstValues.size(); ++i) {
         line += std::string(i == 0 ? ": " : ", ") + "\"" + shown(utf8Of(rule, field.firstValues[i])) + "\"";
     }
@@ -110,11 +117,11 @@ std::string traceText(const rules::Rule& rule, const rules::RunReport& report) {
     for (const auto& step : report.steps) {
         out += "step " + shown(step.name) + "\n";
         for (const auto& request : step.requests) {
-            char ms[32];
-            std::snprintf(ms, sizeof ms, "%.1f", request.milliseconds);
+            std::array<char, 32> ms{};
+            std::snprintf(ms.data(), ms.size(), "%.1f", request.milliseconds);
             out += "  " + request.method + " " + shown(request.url, 400) + " -> " +
                    (request.status != 0 ? std::to_string(request.status) : std::string("no answer")) + ", " +
-                   std::to_string(request.bytes) + " bytes, " + ms + " ms" +
+                   std::to_string(request.bytes) + " bytes, " + ms.data() + " ms" +
                    (request.charset.empty() ? "" : ", charset " + shown(request.charset, 40)) +
                    (request.failure.empty() ? "" : ": " + shown(request.failure, 200)) + "\n";
         }
@@ -124,7 +131,8 @@ std::string traceText(const rules::Rule& rule, const rules::RunReport& report) {
         for (std::size_t i = 0; i < step.layouts.size(); ++i) {
             const auto& layout = step.layouts[i];
             out += "  layout " + std::to_string(i + 1) + " \"" + shown(layout.name) + "\": " +
-                   (layout.matched ? "matched, " + std::to_string(layout.rows) + " rows" : std::string("no match")) +
+                   (layout.matched ? "matched, " + std::to_string(layout.rows) + " rows"
+                                   : std::string("no match")) +
                    "\n";
             for (const auto& field : layout.fields) {
                 out += "    " + fieldLine(rule, field) + "\n";
@@ -137,8 +145,8 @@ std::string traceText(const rules::Rule& rule, const rules::RunReport& report) {
     out += "candidates: " + std::to_string(report.candidates.size()) + "\n";
     for (std::size_t i = 0; i < report.candidates.size(); ++i) {
         const auto& c = report.candidates[i];
-        out += "  " + std::to_string(i + 1) + "\t" + shown(utf8Of(rule, c.title)) + "\t" + shown(c.link, 400) +
-               (c.poster.empty() ? "" : "\t" + shown(c.poster, 400)) + "\n";
+        out += "  " + std::to_string(i + 1) + "\t" + shown(utf8Of(rule, c.title)) + "\t" +
+               shown(c.link, 400) + (c.poster.empty() ? "" : "\t" + shown(c.poster, 400)) + "\n";
     }
     out += "episodes: " + std::to_string(report.episodes.rows.size()) + "\n";
     for (const auto& row : report.episodes.rows) {
@@ -155,8 +163,11 @@ Json fieldJson(const rules::Rule& rule, const rules::FieldTrace& field) {
     for (const auto& value : field.firstValues) {
         values.push_back(utf8Of(rule, value));
     }
-    return {{"field", field.field}, {"extractor", field.extractor}, {"count", field.count},
-            {"values", values},     {"reason", field.reason}};
+    return {{"field", field.field},
+            {"extractor", field.extractor},
+            {"count", field.count},
+            {"values", values},
+            {"reason", field.reason}};
 }
 
 std::string traceJson(const rules::Rule& rule, const rules::RunReport& report) {
@@ -164,8 +175,13 @@ std::string traceJson(const rules::Rule& rule, const rules::RunReport& report) {
     for (const auto& step : report.steps) {
         Json requests = Json::array();
         for (const auto& r : step.requests) {
-            requests.push_back({{"method", r.method}, {"url", r.url}, {"status", r.status}, {"bytes", r.bytes},
-                                {"ms", r.milliseconds}, {"charset", r.charset}, {"failure", r.failure}});
+            requests.push_back({{"method", r.method},
+                                {"url", r.url},
+                                {"status", r.status},
+                                {"bytes", r.bytes},
+                                {"ms", r.milliseconds},
+                                {"charset", r.charset},
+                                {"failure", r.failure}});
         }
         Json fields = Json::array();
         for (const auto& f : step.fields) {
@@ -177,10 +193,15 @@ std::string traceJson(const rules::Rule& rule, const rules::RunReport& report) {
             for (const auto& f : layout.fields) {
                 layoutFields.push_back(fieldJson(rule, f));
             }
-            layouts.push_back(
-                {{"name", layout.name}, {"matched", layout.matched}, {"rows", layout.rows}, {"fields", layoutFields}});
+            layouts.push_back({{"name", layout.name},
+                               {"matched", layout.matched},
+                               {"rows", layout.rows},
+                               {"fields", layoutFields}});
         }
-        steps.push_back({{"name", step.name}, {"requests", requests}, {"fields", fields}, {"layouts", layouts},
+        steps.push_back({{"name", step.name},
+                         {"requests", requests},
+                         {"fields", fields},
+                         {"layouts", layouts},
                          {"note", step.note}});
     }
     Json candidates = Json::array();
@@ -211,7 +232,7 @@ std::string traceJson(const rules::Rule& rule, const rules::RunReport& report) {
     return out.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-scrape::HostConfig currentHosts() {
+hosts::HostConfig currentHosts() {
     return settings::effectiveSettings(settings::environmentLookup).values.hosts;
 }
 
@@ -316,13 +337,23 @@ int test(const CommandSpec& spec, const ParsedArguments& args, Console& console)
     if (args.operands.size() != 2) {
         return console.usageError(spec, "rule test takes one FILE");
     }
-    if (!args.has("title")) {
+    if (!args.has("title") && !args.has("fixtures")) {
         return console.usageError(spec, "rule test needs --title");
     }
     if (args.has("record") && args.has("fixtures")) {
         return console.usageError(spec, "--record and --fixtures exclude each other");
     }
-    const std::optional<Text> title = console.argument(spec, "--title", args.value("title"));
+    std::unique_ptr<rules::ReplayFetcher> replay;
+    if (args.has("fixtures")) {
+        std::string why;
+        replay = rules::ReplayFetcher::open(args.value("fixtures"), why);
+        if (!replay) {
+            return console.fail(shown(why, 1000));
+        }
+    }
+    // A replay searches the recorded title unless told otherwise.
+    const std::string titleArgument = args.has("title") ? args.value("title") : replay->title();
+    const std::optional<Text> title = console.argument(spec, "--title", titleArgument);
     if (!title) {
         return kExitUsage;
     }
@@ -346,7 +377,9 @@ int test(const CommandSpec& spec, const ParsedArguments& args, Console& console)
     // read before --host moves the rule away from the hosts it was recorded on.
     const portals::FixtureFindings fixtures =
         file.empty() ? portals::FixtureFindings{} : portals::fixtureFindings(*loaded.rule, portals::fixturesFolder(file));
-    std::map<std::string, std::string> hosts;
+    // A replay points the hosts where the recording had them; --host goes over that.
+    std::map<std::string, std::string> hosts =
+        replay ? replay->hosts() : std::map<std::string, std::string>();
     for (const auto& value : args.values("host")) {
         const std::size_t equals = value.find('=');
         if (equals == std::string::npos) {
@@ -359,14 +392,8 @@ int test(const CommandSpec& spec, const ParsedArguments& args, Console& console)
     }
 
     std::unique_ptr<rules::Fetcher> network;
-    std::unique_ptr<rules::ReplayFetcher> replay;
     rules::Fetcher* fetcher = nullptr;
-    if (args.has("fixtures")) {
-        std::string why;
-        replay = rules::ReplayFetcher::open(args.value("fixtures"), why);
-        if (!replay) {
-            return console.fail(why);
-        }
+    if (replay) {
         fetcher = replay.get();
     } else {
         network = rules::networkFetcher();
@@ -375,6 +402,7 @@ int test(const CommandSpec& spec, const ParsedArguments& args, Console& console)
     std::unique_ptr<rules::RecordingFetcher> recorder;
     if (args.has("record")) {
         recorder = std::make_unique<rules::RecordingFetcher>(*fetcher, args.value("record"));
+        recorder->describeRun(args.value("title"), loaded.rule->hosts);
         fetcher = recorder.get();
     }
 
@@ -437,7 +465,8 @@ int runRule(const CommandSpec& spec, const ParsedArguments& args, Console& conso
     if (action == "test") {
         return test(spec, args, console);
     }
-    return console.usageError(spec, "the actions are list, show, check and test, not \"" + shown(action, 40) + "\"");
+    return console.usageError(spec,
+                              "the actions are list, show, check and test, not \"" + shown(action, 40) + "\"");
 }
 
 }  // namespace
@@ -464,8 +493,9 @@ Command ruleCommand() {
                 "                         (address, status, bytes, time), what each field found, which\n"
                 "                         layout matched and, where nothing was found, why. Exit 0 when\n"
                 "                         the search, the episodes and every menu list found something.\n"
-                "FILE may be \"builtin\" or a rule's id. --record DIR keeps every response of the run; --fixtures DIR\n"
-                "replays one with no network, so that a rule can carry its own test.",
+                "FILE may be \"builtin\" or a rule's id. --record DIR keeps every response of the run with its title and\n"
+                "hosts; --fixtures DIR replays one with no network (its title and hosts unless --title or\n"
+                "--host say otherwise), so that a rule can carry its own test.",
             .options = {{"title", "T", "rule test: the title to search for"},
                         {"json", "", "rule list, rule test: print JSON"},
                         {"pick", "N", "rule test: read the N-th candidate's title page (default 1)"},

@@ -12,7 +12,7 @@ FollowWatcher::~FollowWatcher() {
     stop();
 }
 
-bool FollowWatcher::check(std::vector<Title> titles, scrape::HostConfig hosts,
+bool FollowWatcher::check(std::vector<Title> titles, hosts::HostConfig hosts,
                           std::chrono::milliseconds interval) {
     if (running_ || stopped_) {
         return false;

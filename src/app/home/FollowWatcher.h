@@ -14,7 +14,7 @@
 
 #include "app/UiDispatcher.h"
 #include "follow/FollowCheck.h"
-#include "scrape/HostConfig.h"
+#include "hosts/HostConfig.h"
 
 namespace velmora::app {
 
@@ -32,7 +32,7 @@ public:
         bool wantsPoster = false;
     };
     // Starts a round over titles against hosts; false (nothing started) while a round runs or after stop.
-    bool check(std::vector<Title> titles, scrape::HostConfig hosts,
+    bool check(std::vector<Title> titles, hosts::HostConfig hosts,
                std::chrono::milliseconds interval = follow::kRequestInterval);
     bool running() const { return running_; }
     void stop();
