@@ -440,17 +440,20 @@ void MainWindow::loadPortals() {
         ruleProblems_.append(QString::fromStdString(problem));
     }
     portals_.clear();
-    for (const portals::FoundRule* rule : portals::enabledPortals(foundRules_, {}, {})) {
+    const settings::PortalChoice& choice = store_.values().portals;
+    for (const portals::FoundRule* rule : portals::enabledPortals(foundRules_, choice.order, choice.disabled)) {
         portals_.push_back({rule->id, QString::fromStdString(rule->name), rule->rule, rule->fixtures});
     }
-    const int kept = portalChooser_->currentIndex();
+    const QString kept = portalChooser_->currentData().toString();
     portalChooser_->clear();
     for (const RulePortal& portal : portals_) {
         portalChooser_->addItem(portal.id == portals::kBuiltinId ? QStringLiteral("内置网站") : portal.name,
                                 QString::fromStdString(portal.id));
     }
-    portalChooser_->addItem(QStringLiteral("全部"), QString());
-    portalChooser_->setCurrentIndex(kept > 0 && kept < portalChooser_->count() ? kept : 0);
+    portalChooser_->addItem(QStringLiteral("全部"), QStringLiteral("*"));
+    // The portal chosen stays chosen when it is still offered; else the built-in one.
+    const int again = kept.isEmpty() ? -1 : portalChooser_->findData(kept);
+    portalChooser_->setCurrentIndex(again >= 0 ? again : 0);
 }
 
 void MainWindow::searchOnRules(const Text& title, int chosen) {
@@ -910,6 +913,7 @@ void MainWindow::openSettings() {
     }
     // The dialog reads the file now: it may have been edited by hand since start-up.
     settingsDialog_ = new SettingsDialog(store_);
+    settingsDialog_->showPortals(foundRules_);
     settingsDialog_->show();
 }
 
@@ -921,6 +925,9 @@ void MainWindow::onSettingsChanged(const settings::Settings& now, const settings
     history_->setRecording(now.recordHistory);
     playback_->applySettings(now);
     keys_->setBindings(now.keys);
+    if (now.portals != before.portals && now.hosts == before.hosts) {
+        loadPortals();
+    }
     if (now.hosts == before.hosts) {
         return;
     }

@@ -1,5 +1,7 @@
 #include "portals/PortalSearch.h"
 
+#include <algorithm>
+
 #include "rules/Address.h"
 #include "text/CodePage.h"
 
@@ -35,9 +37,22 @@ std::string firstEmpty(const std::vector<rules::FieldTrace>& fields, bool& isStr
 
 }  // namespace
 
-std::filesystem::path fixturesFolder(const std::string& ruleFile) {
-    std::filesystem::path path(ruleFile);
-    return path.parent_path() / (path.stem().string() + ".fixtures");
+std::filesystem::path fixturesFolder(const std::string& ruleFile, const std::string& id) {
+    namespace fs = std::filesystem;
+    constexpr int kMostLooked = 1000;
+    const fs::path folder = fs::path(ruleFile).parent_path() / "recorded";
+    std::vector<fs::path> found;
+    std::error_code code;
+    int looked = 0;
+    for (fs::directory_iterator it(folder, code), end; !code && it != end && looked < kMostLooked;
+         it.increment(code), ++looked) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(id + "-") && it->is_directory(code)) {
+            found.push_back(it->path());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found.empty() ? fs::path() : found.front();
 }
 
 FixtureFindings fixtureFindings(const rules::Rule& rule, const std::filesystem::path& folder) {

@@ -18,16 +18,16 @@
 
 namespace velmora::portals {
 
-// What a rule's recorded run found, step by step: the fixtures shipped beside the rule file
-// (NAME.fixtures/ beside NAME.toml, as `velmora-cli rule test --record` writes them).
+// What a rule's recorded run found, step by step: the recording kept beside the rule file
+// (recorded/ID-NAME/ in the rule's folder, as `velmora-cli rule test --record` writes it).
 struct FixtureFindings {
     bool recorded = false;      // a readable recording was there
     bool searchFound = false;   // its search answer gave candidates
     bool titleFound = false;    // its title page gave rows
 };
 
-// The fixtures' folder of a rule file.
-std::filesystem::path fixturesFolder(const std::string& ruleFile);
+// The first recording of rule id beside ruleFile (by name); empty when there is none.
+std::filesystem::path fixturesFolder(const std::string& ruleFile, const std::string& id);
 // Replays the fixtures through rule (no network at all).
 FixtureFindings fixtureFindings(const rules::Rule& rule, const std::filesystem::path& folder);
 

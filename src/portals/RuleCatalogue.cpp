@@ -74,7 +74,7 @@ FoundRule fromFile(const fs::path& path, Origin origin) {
         found.id = loaded.rule->portal.id;
         found.name = loaded.rule->portal.name;
         found.rule = std::make_shared<const rules::Rule>(std::move(*loaded.rule));
-        found.fixtures = fixtureFindings(*found.rule, fixturesFolder(found.file));
+        found.fixtures = fixtureFindings(*found.rule, fixturesFolder(found.file, found.id));
     } else {
         found.id = path.stem().string();
         found.name = found.id;

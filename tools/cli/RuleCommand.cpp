@@ -376,7 +376,7 @@ int test(const CommandSpec& spec, const ParsedArguments& args, Console& console)
     // What the rule's own recorded run found, to tell a changed page from a portal without the title;
     // read before --host moves the rule away from the hosts it was recorded on.
     const portals::FixtureFindings fixtures =
-        file.empty() ? portals::FixtureFindings{} : portals::fixtureFindings(*loaded.rule, portals::fixturesFolder(file));
+        file.empty() ? portals::FixtureFindings{} : portals::fixtureFindings(*loaded.rule, portals::fixturesFolder(file, loaded.rule->portal.id));
     // A replay points the hosts where the recording had them; --host goes over that.
     std::map<std::string, std::string> hosts =
         replay ? replay->hosts() : std::map<std::string, std::string>();
