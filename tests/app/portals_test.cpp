@@ -3,13 +3,22 @@
 // the line, a user's rule winning over the installed one, a rule that does not load reported with its
 // line while the others work, and a portal whose page changed told apart from a title it does not have.
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
 
 #include "app/AppHarness.h"
+#include "app/MainWindow.h"
+#include "app/RollerMenu.h"
+#include "app/web/PlayerControl.h"
+#include "library/OpenLibrary.h"
 #include "app/EpisodeList.h"
 #include "app/PictureBox.h"
 #include "app/playback/EpisodePlayback.h"
@@ -17,6 +26,7 @@
 #include "app/web/HtmlView.h"
 #include "loopback/LoopbackServer.h"
 #include "sample-portal/QingyouPortal.h"
+#include "text/CodePage.h"
 
 using velmora::app::testing::AppHarness;
 using velmora::app::testing::kLoadTimeoutMs;
@@ -101,6 +111,7 @@ private slots:
 
     void searchOnTheSecondPortalFillsPosterListAndSources() {
         AppHarness app(portal_.hosts());
+        const std::size_t builtinSearches = portal_.portal().requestCount("/index.php");
         chooser(app)->setCurrentIndex(1);
         app.typeAndSearch(QStringLiteral("雪原追光"));
         QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->rowCount(), 30, kLoadTimeoutMs);
@@ -110,7 +121,7 @@ private slots:
         QCOMPARE(app.window().listedPortal(), std::string("qingyou"));
         QCOMPARE(app.statusText(), QStringLiteral("「雪原追光」：找到 30 集"));
         // Nothing of the built-in portal's search ran.
-        QCOMPARE(portal_.portal().requestCount("/index.php"), 0U);
+        QCOMPARE(portal_.portal().requestCount("/index.php"), builtinSearches);
 
         QComboBox* box = sources(app);
         QVERIFY(box->isVisible());
@@ -152,6 +163,78 @@ private slots:
                                                QStringLiteral("/play/xueyuan/1/3.html")));
         QVERIFY(app.window().playback().playing());
         QVERIFY(!app.window().candidatePanel()->isVisible());
+    }
+
+    // What plays from the second portal is kept as its: the library's record, and the watched title
+    // searched again on that portal from the recent group.
+    void theLibraryKeepsWhichPortalATitleCameFrom() {
+        {
+            AppHarness app(portal_.hosts());
+            AppHarness::confirmLine(app.openLineWindow(), 1);  // line 0 is HTTPS with a certificate not trusted here
+            chooser(app)->setCurrentIndex(1);
+            app.typeAndSearch(QStringLiteral("雪原追光"));
+            QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->rowCount(), 30, kLoadTimeoutMs);
+            app.doubleClickRow(1);
+            velmora::app::PlayerControl& control = app.playerControl();
+            QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && !control.state().paused, kLoadTimeoutMs);
+            control.pause();
+            QTRY_VERIFY_WITH_TIMEOUT(control.state().paused, kLoadTimeoutMs);
+        }
+        {
+            auto opened = velmora::library::openLibrary(velmora::library::defaultLibraryFile());
+            QVERIFY(opened.library != nullptr);
+            const auto history = opened.library->history();
+            QCOMPARE(history.size(), std::size_t{1});
+            QCOMPARE(history.front().portal, std::string("qingyou"));
+            QCOMPARE(QString::fromStdString(velmora::text::gbkToUtf8(history.front().episode)), QStringLiteral("极速云 第2集"));
+        }
+        AppHarness app(portal_.hosts());
+        const std::size_t builtinSearches = portal_.portal().requestCount("/index.php");
+        velmora::app::RollerMenu* menu = app.menu();
+        QTRY_COMPARE_WITH_TIMEOUT(menu->itemCount(velmora::app::MainWindow::kRecentGroup), 1, kLoadTimeoutMs);
+        QCOMPARE(chooser(app)->currentIndex(), 0);
+        menu->setCurrentIndex(velmora::app::MainWindow::kRecentGroup);
+        QTableView* view = menu->groupView(velmora::app::MainWindow::kRecentGroup);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+        QCOMPARE(chooser(app)->currentIndex(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->rowCount(), 30, kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->selectedRow(), 1, kLoadTimeoutMs);
+        QCOMPARE(portal_.portal().requestCount("/index.php"), builtinSearches);
+    }
+
+    // 设置's 网站 page: the portals found and the rules that did not load; a portal left out there is
+    // gone from the chooser and from the file's [portals].
+    void theSettingsPageListsThePortalsAndLeavesOneOut() {
+        writeUserRule(QStringLiteral("broken.toml"), "format = 1\n[portal]\nid = \"broken\"\n[portal]\n");
+        AppHarness app(portal_.hosts());
+        app.window().openSettings();
+        QWidget* window = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QStringLiteral("设置")) {
+                window = top;
+            }
+        }
+        QVERIFY(window != nullptr);
+        auto* list = window->findChild<QListWidget*>(QStringLiteral("网站列表"));
+        QVERIFY(list != nullptr);
+        QCOMPARE(list->count(), 2);
+        QVERIFY(list->item(0)->text().startsWith(QStringLiteral("内置网站（builtin）")));
+        QVERIFY(list->item(1)->text().startsWith(QStringLiteral("青柚影视（qingyou）")));
+        QCOMPARE(list->item(0)->flags() & Qt::ItemIsUserCheckable, Qt::ItemFlags());
+        const QString problems = window->findChild<QLabel*>(QStringLiteral("规则问题"))->text();
+        QVERIFY2(problems.contains(userPortalFolder() + QStringLiteral("/broken.toml:4:")), qPrintable(problems));
+
+        list->item(1)->setCheckState(Qt::Unchecked);
+        window->findChild<QPushButton*>(QStringLiteral("保存"))->click();
+        QStringList items;
+        for (int i = 0; i < chooser(app)->count(); ++i) {
+            items.append(chooser(app)->itemText(i));
+        }
+        QCOMPARE(items, (QStringList{QStringLiteral("内置网站"), QStringLiteral("全部")}));
+        QFile file(home_->settingsFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        QVERIFY2(saved.contains("disabled = [ 'qingyou' ]"), saved.constData());
     }
 
     void aUserRuleWinsOverTheInstalledOne() {
