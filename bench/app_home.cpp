@@ -31,13 +31,13 @@
 #include "app/home/FollowWatcher.h"
 #include "app/home/HomeView.h"
 #include "app/home/PosterShelf.h"
+#include "hosts/HostConfig.h"
 #include "library/OpenLibrary.h"
 #include "posters/PosterCache.h"
 #include "sample-portal/Catalogue.h"
 #include "sample-portal/PngImage.h"
 #include "sample-portal/Portal.h"
 #include "sample-portal/PortalPages.h"
-#include "hosts/HostConfig.h"
 #include "text/CodePage.h"
 
 namespace {

@@ -69,7 +69,10 @@ RulePortal qingyouAt(const std::string& id, const std::string& host) {
     if (!loaded.rule) {
         std::abort();
     }
-    return {id, QString::fromStdString(id), std::make_shared<const velmora::rules::Rule>(std::move(*loaded.rule)), {}};
+    return {id,
+            QString::fromStdString(id),
+            std::make_shared<const velmora::rules::Rule>(std::move(*loaded.rule)),
+            {}};
 }
 
 // The UI thread's largest gap between two ticks of a 1 ms timer, while it runs.
@@ -101,8 +104,10 @@ void BM_AllAcrossTheTwoSamplePortals(benchmark::State& state) {
     hosts.searchHost = first.host();
     hosts.mainHost = first.host();
     std::vector<RulePortal> portals{
-        {"builtin", QStringLiteral("内置网站"),
-         std::make_shared<const velmora::rules::Rule>(velmora::rules::builtinRule(hosts)), {}},
+        {"builtin",
+         QStringLiteral("内置网站"),
+         std::make_shared<const velmora::rules::Rule>(velmora::rules::builtinRule(hosts)),
+         {}},
         qingyouAt("qingyou", second.host())};
     RuleSearches searches;
     CandidatePanel panel;
@@ -130,9 +135,11 @@ void BM_AllAcrossTheTwoSamplePortals(benchmark::State& state) {
                                  panel.addCandidates(portal, candidates);
                                  ++answered;
                              });
-        QMetaObject::Connection posters = QObject::connect(
-            &searches, &RuleSearches::posterLoaded,
-            [&](quint64, int portal, int candidate, const QByteArray& image) { panel.setPoster(portal, candidate, image); });
+        QMetaObject::Connection posters =
+            QObject::connect(&searches, &RuleSearches::posterLoaded,
+                             [&](quint64, int portal, int candidate, const QByteArray& image) {
+                                 panel.setPoster(portal, candidate, image);
+                             });
         StallMeter stalls;
         const auto started = Clock::now();
         searches.search(portals, kTitle);
@@ -159,11 +166,12 @@ BENCHMARK(BM_AllAcrossTheTwoSamplePortals)->UseManualTime()->Iterations(5)->Unit
 
 void BM_TwentyPortalsFiveSilent(benchmark::State& state) {
     velmora::portal::QingyouPortal answering;
-    velmora::loopback::LoopbackServer silent([](const velmora::loopback::Request&, velmora::loopback::Connection& c) {
-        while (!c.stopping() && !c.peerClosed()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
+    velmora::loopback::LoopbackServer silent(
+        [](const velmora::loopback::Request&, velmora::loopback::Connection& c) {
+            while (!c.stopping() && !c.peerClosed()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
     const std::string silentHost = "127.0.0.1:" + std::to_string(silent.port());
     std::vector<RulePortal> portals;
     for (int i = 0; i < 20; ++i) {
@@ -190,17 +198,19 @@ void BM_TwentyPortalsFiveSilent(benchmark::State& state) {
         int marked = 0;
         StallMeter stalls;
         const auto started = Clock::now();
-        QMetaObject::Connection found = QObject::connect(
-            &searches, &RuleSearches::candidatesFound, [&](quint64, int portal, const QList<FoundCandidate>& candidates) {
-                panel.addCandidates(portal, candidates);
-                ++shown;
-                lastShownMs = std::max(lastShownMs, msSince(started));
+        QMetaObject::Connection found =
+            QObject::connect(&searches, &RuleSearches::candidatesFound,
+                             [&](quint64, int portal, const QList<FoundCandidate>& candidates) {
+                                 panel.addCandidates(portal, candidates);
+                                 ++shown;
+                                 lastShownMs = std::max(lastShownMs, msSince(started));
+                             });
+        QMetaObject::Connection quiet =
+            QObject::connect(&searches, &RuleSearches::portalSilent, [&](quint64, int portal) {
+                panel.setPortalState(portal, QStringLiteral("没有回应"));
+                ++marked;
+                silentMarkedMs = std::max(silentMarkedMs, msSince(started));
             });
-        QMetaObject::Connection quiet = QObject::connect(&searches, &RuleSearches::portalSilent, [&](quint64, int portal) {
-            panel.setPortalState(portal, QStringLiteral("没有回应"));
-            ++marked;
-            silentMarkedMs = std::max(silentMarkedMs, msSince(started));
-        });
         searches.search(portals, kTitle);
         velmora::bench::pumpUntil([&] { return shown + marked == 20; }, std::chrono::seconds(10));
         QObject::disconnect(found);

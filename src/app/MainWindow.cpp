@@ -27,8 +27,8 @@
 #include "app/home/HomeView.h"
 #include "app/home/PosterShelf.h"
 #include "app/playback/EpisodePlayback.h"
-#include "app/portals/CandidatePanel.h"
 #include "app/playback/EpisodeRows.h"
+#include "app/portals/CandidatePanel.h"
 #include "app/web/FullscreenController.h"
 #include "app/web/HtmlView.h"
 #include "app/web/LoaderPage.h"
@@ -441,7 +441,8 @@ void MainWindow::loadPortals() {
     }
     portals_.clear();
     const settings::PortalChoice& choice = store_.values().portals;
-    for (const portals::FoundRule* rule : portals::enabledPortals(foundRules_, choice.order, choice.disabled)) {
+    for (const portals::FoundRule* rule :
+         portals::enabledPortals(foundRules_, choice.order, choice.disabled)) {
         portals_.push_back({rule->id, QString::fromStdString(rule->name), rule->rule, rule->fixtures});
     }
     const QString kept = portalChooser_->currentData().toString();
@@ -494,7 +495,8 @@ void MainWindow::onCandidatesFound(quint64 /*search*/, int portal, const QList<F
     if (ruleSearch_.portals.size() == 1 && !ruleSearch_.opened) {
         int best = 0;
         for (int i = 0; i < found.size(); ++i) {
-            if (found[i].titleGbk == QByteArray(searchedTitleGbk_.data(), static_cast<qsizetype>(searchedTitleGbk_.size()))) {
+            if (found[i].titleGbk ==
+                QByteArray(searchedTitleGbk_.data(), static_cast<qsizetype>(searchedTitleGbk_.size()))) {
                 best = i;
                 break;
             }
@@ -504,7 +506,8 @@ void MainWindow::onCandidatesFound(quint64 /*search*/, int portal, const QList<F
     ruleSearchOver();
 }
 
-void MainWindow::onPortalEnded(quint64 /*search*/, int portal, const QString& failure, const QString& changed) {
+void MainWindow::onPortalEnded(quint64 /*search*/, int portal, const QString& failure,
+                               const QString& changed) {
     ++ruleSearch_.ended;
     ruleSearch_.failures[portal] = failure;
     ruleSearch_.changed[portal] = changed;
@@ -520,7 +523,8 @@ void MainWindow::onPortalEnded(quint64 /*search*/, int portal, const QString& fa
 
 void MainWindow::onPortalSilent(quint64 /*search*/, int portal) {
     ++ruleSearch_.ended;
-    ruleSearch_.failures[portal] = status::portalSilent(portalChooser_->itemText(ruleSearch_.portals[portal]));
+    ruleSearch_.failures[portal] =
+        status::portalSilent(portalChooser_->itemText(ruleSearch_.portals[portal]));
     candidates_->setPortalState(portal, QStringLiteral("没有回应"));
     ruleSearchOver();
 }
@@ -548,7 +552,8 @@ void MainWindow::ruleSearchOver() {
     }
     for (int i = 0; i < count; ++i) {
         if (!ruleSearch_.changed[i].isEmpty()) {
-            statusLine_->setStatus(status::portalChanged(portalChooser_->itemText(ruleSearch_.portals[i]), ruleSearch_.changed[i]));
+            statusLine_->setStatus(status::portalChanged(portalChooser_->itemText(ruleSearch_.portals[i]),
+                                                         ruleSearch_.changed[i]));
             return;
         }
     }
@@ -590,7 +595,8 @@ void MainWindow::onCandidateChosen(int portal, int candidate) {
     ruleSearches_->open(rule, chosen);
 }
 
-void MainWindow::onTitleRead(quint64 /*open*/, const TitleRows& rows, const QString& failure, const QString& changed) {
+void MainWindow::onTitleRead(quint64 /*open*/, const TitleRows& rows, const QString& failure,
+                             const QString& changed) {
     titleRows_ = rows;
     sources_.clear();
     for (const QString& group : rows.groups) {
@@ -625,8 +631,9 @@ void MainWindow::showSource(int source) {
         }
         const QByteArray& label = titleRows_.labels[i];
         const QByteArray& address = titleRows_.addresses[i];
-        episodes_->appendRow(gbkToQString(Text(label.constData(), static_cast<std::size_t>(label.size()))),
-                             gbkToQString(Text(address.constData(), static_cast<std::size_t>(address.size()))));
+        episodes_->appendRow(
+            gbkToQString(Text(label.constData(), static_cast<std::size_t>(label.size()))),
+            gbkToQString(Text(address.constData(), static_cast<std::size_t>(address.size()))));
     }
     if (source > 0) {
         markWatchedRows();
@@ -763,7 +770,8 @@ void MainWindow::setFollowed(const Text& title, bool followed) {
         const bool listed = title == searchedTitleGbk_ && episodes_->rowCount() > 0;
         const int seen = listed ? episodes_->rowCount() : library::kUnknownCount;
         // A title followed while its rows are listed is followed on their portal.
-        const std::string portal = title == searchedTitleGbk_ ? listedPortal_ : std::string(library::kBuiltinPortal);
+        const std::string portal =
+            title == searchedTitleGbk_ ? listedPortal_ : std::string(library::kBuiltinPortal);
         history_->update(
             [title, seen, portal](library::Library& library) { library.follow(title, seen, 0, portal); });
         followed_.insert(bytesOf(title));

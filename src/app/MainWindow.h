@@ -190,7 +190,7 @@ private:
     StatusLine* statusLine_ = nullptr;     // 状态栏1
     QPushButton* settingsButton_ = nullptr;
     QComboBox* portalChooser_ = nullptr;  // 网站选择框
-    QComboBox* sourceBox_ = nullptr;      // 片源选择框, over the list while a title lists several sources
+    QComboBox* sourceBox_ = nullptr;  // 片源选择框, over the list while a title lists several sources
     CandidatePanel* candidates_ = nullptr;
     RuleSearches* ruleSearches_ = nullptr;
     std::vector<portals::FoundRule> foundRules_;

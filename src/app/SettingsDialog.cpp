@@ -2,11 +2,11 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QListWidget>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
@@ -94,7 +94,8 @@ SettingsDialog::SettingsDialog(SettingsStore& store, QWidget* parent)
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     // 网站: the portals the chooser offers, and the rules that did not load.
-    auto* portalBox = new QGroupBox(QStringLiteral("网站（勾选的出现在搜索框旁的选择里，上下调整次序）"), this);
+    auto* portalBox =
+        new QGroupBox(QStringLiteral("网站（勾选的出现在搜索框旁的选择里，上下调整次序）"), this);
     portals_ = new QListWidget(portalBox);
     portals_->setObjectName(QStringLiteral("网站列表"));
     portals_->setMinimumHeight(90);
@@ -284,8 +285,9 @@ void SettingsDialog::showPortals(const std::vector<portals::FoundRule>& found) {
     for (const std::string& problem : portals::loadProblems(found)) {
         problems.append(QString::fromStdString(problem));
     }
-    ruleProblems_->setText(problems.isEmpty() ? QString()
-                                              : QStringLiteral("没有载入的规则：\n") + problems.join(QLatin1Char('\n')));
+    ruleProblems_->setText(problems.isEmpty()
+                               ? QString()
+                               : QStringLiteral("没有载入的规则：\n") + problems.join(QLatin1Char('\n')));
     shownPortals_ = portalChoice();
 }
 

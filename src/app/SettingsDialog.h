@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/SettingsStore.h"
-#include "settings/Settings.h"
 #include "portals/RuleCatalogue.h"
+#include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 
 class QCheckBox;

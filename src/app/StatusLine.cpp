@@ -35,11 +35,13 @@ QString portalSilent(const QString& portal) {
 }
 
 QString portalsFound(const QString& title, int candidates, int portals) {
-    return QStringLiteral("「%1」：%2 个网站找到 %3 个结果").arg(title, QString::number(portals), QString::number(candidates));
+    return QStringLiteral("「%1」：%2 个网站找到 %3 个结果")
+        .arg(title, QString::number(portals), QString::number(candidates));
 }
 
 QString rulesNotLoaded(const QStringList& problems) {
-    return QStringLiteral("有 %1 个网站规则没有载入：%2").arg(QString::number(problems.size()), problems.join(QStringLiteral("；")));
+    return QStringLiteral("有 %1 个网站规则没有载入：%2")
+        .arg(QString::number(problems.size()), problems.join(QStringLiteral("；")));
 }
 
 QString searchPageFailed() {

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "follow/RequestPacer.h"
-#include "http/CancelToken.h"
 #include "hosts/HostConfig.h"
+#include "http/CancelToken.h"
 #include "scrape/WorkerContext.h"
 #include "text/Text.h"
 

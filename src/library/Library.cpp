@@ -303,8 +303,8 @@ constexpr const char* kFollowColumns = "title, seen_count, listed_count, followe
 
 FollowRecord readFollow(SQLite::Statement& statement) {
     return FollowRecord{columnBytes(statement.getColumn(0)), statement.getColumn(1).getInt(),
-                        statement.getColumn(2).getInt(), statement.getColumn(3).getInt64(),
-                        statement.getColumn(4).getInt64(), statement.getColumn(5).getString()};
+                        statement.getColumn(2).getInt(),     statement.getColumn(3).getInt64(),
+                        statement.getColumn(4).getInt64(),   statement.getColumn(5).getString()};
 }
 
 bool countAllowed(int count) {

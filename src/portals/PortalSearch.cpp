@@ -70,7 +70,8 @@ FixtureFindings fixtureFindings(const rules::Rule& rule, const std::filesystem::
     const rules::Exchange first = replay->exchanges().front();
     rules::RuleRunner runner(rule, *replay);
     rules::StepTrace search;
-    const auto answer = runner.get(first.url, rule.search.pageEncoding, search, first.method == "POST", first.requestBody);
+    const auto answer =
+        runner.get(first.url, rule.search.pageEncoding, search, first.method == "POST", first.requestBody);
     if (!answer) {
         return findings;
     }
@@ -94,9 +95,11 @@ std::string changedStep(const rules::StepTrace& step, const FixtureFindings& fix
         return isStructural ? step.name + ": " + nearest : std::string();
     }
     if (step.name == "title page" && fixtures.titleFound) {
-        const std::string nearest =
-            step.layouts.empty() ? std::string("no layout") : firstEmpty(step.layouts.front().fields, isStructural);
-        return step.name + ": " + (step.layouts.empty() ? nearest : step.layouts.front().name + ": " + nearest);
+        const std::string nearest = step.layouts.empty()
+                                        ? std::string("no layout")
+                                        : firstEmpty(step.layouts.front().fields, isStructural);
+        return step.name + ": " +
+               (step.layouts.empty() ? nearest : step.layouts.front().name + ": " + nearest);
     }
     return {};
 }
@@ -128,7 +131,8 @@ TitleOutcome readTitle(const rules::Rule& rule, rules::Fetcher& fetcher, const s
     return outcome;
 }
 
-std::optional<std::string> fetchPoster(const rules::Rule& rule, rules::Fetcher& fetcher, const std::string& address) {
+std::optional<std::string> fetchPoster(const rules::Rule& rule, rules::Fetcher& fetcher,
+                                       const std::string& address) {
     if (address.empty() || !rules::refusalFor(address, rule.hosts).empty()) {
         return std::nullopt;
     }

@@ -21,9 +21,9 @@ namespace velmora::portals {
 // What a rule's recorded run found, step by step: the recording kept beside the rule file
 // (recorded/ID-NAME/ in the rule's folder, as `velmora-cli rule test --record` writes it).
 struct FixtureFindings {
-    bool recorded = false;      // a readable recording was there
-    bool searchFound = false;   // its search answer gave candidates
-    bool titleFound = false;    // its title page gave rows
+    bool recorded = false;     // a readable recording was there
+    bool searchFound = false;  // its search answer gave candidates
+    bool titleFound = false;   // its title page gave rows
 };
 
 // The first recording of rule id beside ruleFile (by name); empty when there is none.
@@ -56,7 +56,8 @@ TitleOutcome readTitle(const rules::Rule& rule, rules::Fetcher& fetcher, const s
                        const FixtureFindings& fixtures = {});
 
 // A poster's bytes; nullopt when its address is refused or the request fails.
-std::optional<std::string> fetchPoster(const rules::Rule& rule, rules::Fetcher& fetcher, const std::string& address);
+std::optional<std::string> fetchPoster(const rules::Rule& rule, rules::Fetcher& fetcher,
+                                       const std::string& address);
 
 // Text in the rule's encoding as GBK, the program's text.
 Text toGbk(const rules::Rule& rule, const Text& text);

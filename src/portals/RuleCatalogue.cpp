@@ -34,8 +34,9 @@ std::vector<fs::path> ruleFiles(const fs::path& folder) {
     }
     std::sort(files.begin(), files.end());
     if (files.size() > kMaxRulesPerFolder) {
-        base::logWarning(base::LogArea::Settings, "more than " + std::to_string(kMaxRulesPerFolder) + " rule files in " +
-                                          folder.string() + "; the rest are not read");
+        base::logWarning(base::LogArea::Settings, "more than " + std::to_string(kMaxRulesPerFolder) +
+                                                      " rule files in " + folder.string() +
+                                                      "; the rest are not read");
         files.resize(kMaxRulesPerFolder);
     }
     return files;
@@ -141,8 +142,9 @@ std::vector<FoundRule> discoverRules(const RuleFolders& folders, const hosts::Ho
             if (rule.loaded() && rule.id == kBuiltinId) {
                 // The built-in portal is read by the program's own scrapers, never by a rule.
                 rule.errors.push_back({.file = rule.file,
-                                       .reason = "the id \"builtin\" is the built-in portal's; give the rule an id "
-                                                 "of its own"});
+                                       .reason =
+                                           "the id \"builtin\" is the built-in portal's; give the rule an id "
+                                           "of its own"});
                 rule.rule.reset();
             }
             found.push_back(std::move(rule));
@@ -152,7 +154,8 @@ std::vector<FoundRule> discoverRules(const RuleFolders& folders, const hosts::Ho
     std::vector<std::string> bad;
     const auto overrides = parsedOverrides(hostOverrides, bad);
     for (const std::string& item : bad) {
-        base::logWarning(base::LogArea::Settings, "portal host \"" + item + "\" is not id.name=host:port; left out");
+        base::logWarning(base::LogArea::Settings,
+                         "portal host \"" + item + "\" is not id.name=host:port; left out");
     }
     for (FoundRule& rule : found) {
         const auto wanted = overrides.find(rule.id);
@@ -192,8 +195,9 @@ std::vector<const FoundRule*> winners(const std::vector<FoundRule>& found) {
         if (ids.contains(rule.id)) {
             continue;
         }
-        const auto winning = std::find_if(found.begin(), found.end(),
-                                          [&](const FoundRule& other) { return other.id == rule.id && other.wins; });
+        const auto winning = std::find_if(found.begin(), found.end(), [&](const FoundRule& other) {
+            return other.id == rule.id && other.wins;
+        });
         if (winning != found.end()) {
             ids.insert(rule.id);
             out.push_back(&*winning);
@@ -212,16 +216,19 @@ std::vector<std::string> loadProblems(const std::vector<FoundRule>& found) {
     return out;
 }
 
-std::vector<const FoundRule*> enabledPortals(const std::vector<FoundRule>& found, const std::vector<std::string>& order,
+std::vector<const FoundRule*> enabledPortals(const std::vector<FoundRule>& found,
+                                             const std::vector<std::string>& order,
                                              const std::vector<std::string>& disabled) {
     std::vector<const FoundRule*> all = winners(found);
     std::vector<const FoundRule*> out;
     const auto take = [&](const std::string& id) {
-        const auto at = std::find_if(all.begin(), all.end(), [&](const FoundRule* rule) { return rule->id == id; });
+        const auto at =
+            std::find_if(all.begin(), all.end(), [&](const FoundRule* rule) { return rule->id == id; });
         if (at == all.end()) {
             return;
         }
-        const bool off = id != kBuiltinId && std::find(disabled.begin(), disabled.end(), id) != disabled.end();
+        const bool off =
+            id != kBuiltinId && std::find(disabled.begin(), disabled.end(), id) != disabled.end();
         if (!off) {
             out.push_back(*at);
         }

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "hosts/HostConfig.h"
 #include "portals/PortalSearch.h"
 #include "rules/Rule.h"
 #include "rules/RuleLoader.h"
-#include "hosts/HostConfig.h"
 #include "settings/FilePaths.h"
 
 namespace velmora::portals {
@@ -31,8 +31,8 @@ struct FoundRule {
     std::string name{};  // UTF-8; the id when the file did not load
     std::string file{};  // empty for rule 0
     Origin origin = Origin::Installed;
-    std::vector<rules::RuleError> errors{};  // empty when it loaded
-    bool wins = false;                      // the rule used for its id
+    std::vector<rules::RuleError> errors{};     // empty when it loaded
+    bool wins = false;                          // the rule used for its id
     std::shared_ptr<const rules::Rule> rule{};  // set when it loaded
     // What the rule's recorded fixtures found, replayed on the rule as its file has it (before any host
     // override, since the recording names the file's hosts).
@@ -69,7 +69,8 @@ std::vector<std::string> loadProblems(const std::vector<FoundRule>& found);
 
 // winners ordered and filtered by the settings: order names ids to put first (in that order), disabled
 // ids to leave out; rule 0 is never left out and stays first unless order puts it elsewhere.
-std::vector<const FoundRule*> enabledPortals(const std::vector<FoundRule>& found, const std::vector<std::string>& order,
+std::vector<const FoundRule*> enabledPortals(const std::vector<FoundRule>& found,
+                                             const std::vector<std::string>& order,
                                              const std::vector<std::string>& disabled);
 
 }  // namespace velmora::portals

@@ -47,7 +47,7 @@ struct EpisodeResult {
     std::vector<EpisodeRow> rows{};
     // The group (source) each row was listed under, row for row; empty texts for a layout without groups.
     std::vector<Text> groups{};
-    int matchedLayout = -1;  // 0-based; -1: none matched
+    int matchedLayout = -1;              // 0-based; -1: none matched
     std::vector<LayoutTrace> layouts{};  // the layouts tried, in order
 };
 

@@ -38,7 +38,8 @@ int statusOf(const std::string& headers) {
 
 class NetworkFetcher : public Fetcher {
 public:
-    NetworkFetcher(http::CancelToken* cancel, std::chrono::milliseconds maxTime) : cancel_(cancel), maxTime_(maxTime) {}
+    NetworkFetcher(http::CancelToken* cancel, std::chrono::milliseconds maxTime)
+        : cancel_(cancel), maxTime_(maxTime) {}
 
     void fetch(Exchange& exchange) override {
         Text headers;
@@ -46,16 +47,16 @@ public:
         ByteBuffer bytes;
         http::RequestError error = http::RequestError::none;
         const http::WebRequest request{.address = exchange.url,
-                          .method = exchange.method == "POST" ? 1 : 0,
-                          .body = exchange.requestBody,
-                          .headers = exchange.requestHeaders,
-                          .responseHeaders = &headers,
-                          .noRedirect = true,
-                          .message = &message,
-                          .responseBytes = &bytes,
-                          .error = &error,
-                          .maxTime = maxTime_,
-                          .maxBodyBytes = http::kMaxPageBytes};
+                                       .method = exchange.method == "POST" ? 1 : 0,
+                                       .body = exchange.requestBody,
+                                       .headers = exchange.requestHeaders,
+                                       .responseHeaders = &headers,
+                                       .noRedirect = true,
+                                       .message = &message,
+                                       .responseBytes = &bytes,
+                                       .error = &error,
+                                       .maxTime = maxTime_,
+                                       .maxBodyBytes = http::kMaxPageBytes};
         if (cancel_ != nullptr) {
             http::webRequest(request, *cancel_);
         } else {

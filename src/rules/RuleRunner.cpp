@@ -4,10 +4,10 @@
 #include <string_view>
 #include <thread>
 
+#include "hosts/HostConfig.h"
 #include "http/DecodeResponse.h"
 #include "http/RegexMatcher.h"
 #include "rules/Address.h"
-#include "hosts/HostConfig.h"
 #include "text/CodePage.h"
 #include "text/UrlEncode.h"
 
@@ -286,9 +286,10 @@ StepTrace RuleRunner::titleStep(const std::string& link, EpisodeResult& episodes
         episodes = readEpisodes(rule_, page->text, page->address, Tracing::On);
         title.layouts = episodes.layouts;
         if (episodes.matchedLayout < 0) {
-            title.note = "no layout matched; first: " +
-                         nothingFound(title.layouts.empty() ? std::vector<FieldTrace>() : title.layouts.front().fields,
-                                      title.requests);
+            title.note =
+                "no layout matched; first: " +
+                nothingFound(title.layouts.empty() ? std::vector<FieldTrace>() : title.layouts.front().fields,
+                             title.requests);
         }
     }
     return title;

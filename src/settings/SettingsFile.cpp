@@ -1,8 +1,8 @@
 #include "settings/SettingsFile.h"
 
 #include <algorithm>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -27,8 +27,9 @@ int findKey(std::string_view table, std::string_view name) {
 }
 
 bool isKnownTable(std::string_view table) {
-    return table == "keys" || table == "portals" || std::any_of(keys().begin(), keys().end(),
-                                          [table](const KeySpec& spec) { return spec.table == table; });
+    return table == "keys" || table == "portals" ||
+           std::any_of(keys().begin(), keys().end(),
+                       [table](const KeySpec& spec) { return spec.table == table; });
 }
 
 // The node as a value of the kind it holds, nullopt for kinds no key takes (floats, arrays, dates...).
@@ -139,8 +140,9 @@ void readKeyBindings(const toml::table& table, KeyBindings& bindings, std::vecto
 void readPortalChoice(const toml::table& table, PortalChoice& choice, std::vector<FileProblem>& problems) {
     for (const auto& [name, node] : table) {
         const std::string path = "portals." + std::string(name.str());
-        std::vector<std::string>* list =
-            name.str() == "order" ? &choice.order : name.str() == "disabled" ? &choice.disabled : nullptr;
+        std::vector<std::string>* list = name.str() == "order"      ? &choice.order
+                                         : name.str() == "disabled" ? &choice.disabled
+                                                                    : nullptr;
         if (list == nullptr) {
             problems.push_back({lineOf(name.source()), "未知的键「" + path + "」"});
             continue;
@@ -154,7 +156,8 @@ void readPortalChoice(const toml::table& table, PortalChoice& choice, std::vecto
         for (const toml::node& entry : *array) {
             const auto* id = entry.as_string();
             if (id == nullptr || !isPortalId(id->get())) {
-                problems.push_back({lineOf(entry.source()), "「" + path + "」里有一项不是网站 id（小写字母、数字、_ 和 -）"});
+                problems.push_back({lineOf(entry.source()),
+                                    "「" + path + "」里有一项不是网站 id（小写字母、数字、_ 和 -）"});
                 continue;
             }
             if (std::find(list->begin(), list->end(), id->get()) == list->end()) {
@@ -316,7 +319,8 @@ std::optional<std::string> saveChanges(const std::string& path, const Changes& c
         for (const Change& change : changes) {
             const KeySpec& spec = keys().at(static_cast<std::size_t>(change.key));
             toml::table& table = tableIn(root, spec.table);
-            std::visit([&table, &spec](const auto& v) { table.insert_or_assign(spec.name, v); }, change.value);
+            std::visit([&table, &spec](const auto& v) { table.insert_or_assign(spec.name, v); },
+                       change.value);
         }
     });
 }
@@ -329,7 +333,8 @@ std::optional<std::string> savePortals(const std::string& path, const PortalChoi
     }
     return rewrite(path, [&choice](toml::table& root) {
         toml::table& table = tableIn(root, "portals");
-        for (const auto& [name, list] : {std::pair{"order", &choice.order}, std::pair{"disabled", &choice.disabled}}) {
+        for (const auto& [name, list] :
+             {std::pair{"order", &choice.order}, std::pair{"disabled", &choice.disabled}}) {
             toml::array ids;
             for (const std::string& id : *list) {
                 ids.push_back(id);

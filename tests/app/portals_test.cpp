@@ -5,25 +5,25 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
-#include <QDir>
-#include <QFile>
-#include <QLineEdit>
 #include <QTest>
 
 #include "app/AppHarness.h"
-#include "app/MainWindow.h"
-#include "app/RollerMenu.h"
-#include "app/web/PlayerControl.h"
-#include "library/OpenLibrary.h"
 #include "app/EpisodeList.h"
+#include "app/MainWindow.h"
 #include "app/PictureBox.h"
+#include "app/RollerMenu.h"
 #include "app/playback/EpisodePlayback.h"
 #include "app/portals/CandidatePanel.h"
 #include "app/web/HtmlView.h"
+#include "app/web/PlayerControl.h"
+#include "library/OpenLibrary.h"
 #include "loopback/LoopbackServer.h"
 #include "sample-portal/QingyouPortal.h"
 #include "text/CodePage.h"
@@ -104,7 +104,8 @@ private slots:
         for (int i = 0; i < box->count(); ++i) {
             items.append(box->itemText(i));
         }
-        QCOMPARE(items, (QStringList{QStringLiteral("内置网站"), QStringLiteral("青柚影视"), QStringLiteral("全部")}));
+        QCOMPARE(items, (QStringList{QStringLiteral("内置网站"), QStringLiteral("青柚影视"),
+                                     QStringLiteral("全部")}));
         QCOMPARE(box->currentIndex(), 0);
         QCOMPARE(app.window().listedPortal(), std::string("builtin"));
     }
@@ -116,7 +117,8 @@ private slots:
         app.typeAndSearch(QStringLiteral("雪原追光"));
         QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->rowCount(), 30, kLoadTimeoutMs);
         QCOMPARE(app.episodes()->cellText(0, 0), QStringLiteral("极速云 第1集"));
-        QCOMPARE(app.episodes()->cellText(0, 1), QString::fromStdString(qingyou_.baseUrl() + "/play/xueyuan/1/1.html"));
+        QCOMPARE(app.episodes()->cellText(0, 1),
+                 QString::fromStdString(qingyou_.baseUrl() + "/play/xueyuan/1/1.html"));
         QTRY_VERIFY_WITH_TIMEOUT(app.poster()->hasPicture(), kLoadTimeoutMs);
         QCOMPARE(app.window().listedPortal(), std::string("qingyou"));
         QCOMPARE(app.statusText(), QStringLiteral("「雪原追光」：找到 30 集"));
@@ -130,7 +132,8 @@ private slots:
         box->setCurrentIndex(1);
         emit box->activated(1);
         QCOMPARE(app.episodes()->cellText(0, 0), QStringLiteral("高清源 第1集"));
-        QCOMPARE(app.episodes()->cellText(0, 1), QString::fromStdString(qingyou_.baseUrl() + "/play/xueyuan/2/1.html"));
+        QCOMPARE(app.episodes()->cellText(0, 1),
+                 QString::fromStdString(qingyou_.baseUrl() + "/play/xueyuan/2/1.html"));
         QCOMPARE(app.episodes()->geometry(), QRect(856, 208, 192, 456));
     }
 
@@ -149,7 +152,8 @@ private slots:
 
         panel->choose(1, 1);
         QTRY_VERIFY_WITH_TIMEOUT(app.episodes()->rowCount() > 0, kLoadTimeoutMs);
-        QCOMPARE(app.episodes()->cellText(0, 1), QString::fromStdString(qingyou_.baseUrl() + "/play/xueyuan2/1/1.html"));
+        QCOMPARE(app.episodes()->cellText(0, 1),
+                 QString::fromStdString(qingyou_.baseUrl() + "/play/xueyuan2/1/1.html"));
         QCOMPARE(app.window().listedPortal(), std::string("qingyou"));
     }
 
@@ -159,8 +163,9 @@ private slots:
         app.typeAndSearch(QStringLiteral("雪原追光"));
         QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->rowCount(), 30, kLoadTimeoutMs);
         app.doubleClickRow(2);
-        QCOMPARE(app.player()->address(), QUrl(app.prefixBox()->text() + QString::fromStdString(qingyou_.baseUrl()) +
-                                               QStringLiteral("/play/xueyuan/1/3.html")));
+        QCOMPARE(app.player()->address(),
+                 QUrl(app.prefixBox()->text() + QString::fromStdString(qingyou_.baseUrl()) +
+                      QStringLiteral("/play/xueyuan/1/3.html")));
         QVERIFY(app.window().playback().playing());
         QVERIFY(!app.window().candidatePanel()->isVisible());
     }
@@ -170,7 +175,8 @@ private slots:
     void theLibraryKeepsWhichPortalATitleCameFrom() {
         {
             AppHarness app(portal_.hosts());
-            AppHarness::confirmLine(app.openLineWindow(), 1);  // line 0 is HTTPS with a certificate not trusted here
+            AppHarness::confirmLine(app.openLineWindow(),
+                                    1);  // line 0 is HTTPS with a certificate not trusted here
             chooser(app)->setCurrentIndex(1);
             app.typeAndSearch(QStringLiteral("雪原追光"));
             QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->rowCount(), 30, kLoadTimeoutMs);
@@ -186,7 +192,8 @@ private slots:
             const auto history = opened.library->history();
             QCOMPARE(history.size(), std::size_t{1});
             QCOMPARE(history.front().portal, std::string("qingyou"));
-            QCOMPARE(QString::fromStdString(velmora::text::gbkToUtf8(history.front().episode)), QStringLiteral("极速云 第2集"));
+            QCOMPARE(QString::fromStdString(velmora::text::gbkToUtf8(history.front().episode)),
+                     QStringLiteral("极速云 第2集"));
         }
         AppHarness app(portal_.hosts());
         const std::size_t builtinSearches = portal_.portal().requestCount("/index.php");
@@ -195,7 +202,8 @@ private slots:
         QCOMPARE(chooser(app)->currentIndex(), 0);
         menu->setCurrentIndex(velmora::app::MainWindow::kRecentGroup);
         QTableView* view = menu->groupView(velmora::app::MainWindow::kRecentGroup);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(0, 0)).center());
         QCOMPARE(chooser(app)->currentIndex(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->rowCount(), 30, kLoadTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->selectedRow(), 1, kLoadTimeoutMs);
@@ -222,7 +230,8 @@ private slots:
         QVERIFY(list->item(1)->text().startsWith(QStringLiteral("青柚影视（qingyou）")));
         QCOMPARE(list->item(0)->flags() & Qt::ItemIsUserCheckable, Qt::ItemFlags());
         const QString problems = window->findChild<QLabel*>(QStringLiteral("规则问题"))->text();
-        QVERIFY2(problems.contains(userPortalFolder() + QStringLiteral("/broken.toml:4:")), qPrintable(problems));
+        QVERIFY2(problems.contains(userPortalFolder() + QStringLiteral("/broken.toml:4:")),
+                 qPrintable(problems));
 
         list->item(1)->setCheckState(Qt::Unchecked);
         window->findChild<QPushButton*>(QStringLiteral("保存"))->click();
@@ -267,7 +276,8 @@ private slots:
         QCOMPARE(app.window().ruleProblems().size(), 1);
         QVERIFY2(app.window().ruleProblems().front().startsWith(file + QStringLiteral(":27:1: ")),
                  qPrintable(app.window().ruleProblems().front()));
-        QVERIFY2(app.statusText().startsWith(QStringLiteral("有 1 个网站规则没有载入：") + file + QStringLiteral(":27:1: ")),
+        QVERIFY2(app.statusText().startsWith(QStringLiteral("有 1 个网站规则没有载入：") + file +
+                                             QStringLiteral(":27:1: ")),
                  qPrintable(app.statusText()));
         QCOMPARE(chooser(app)->count(), 3);
         chooser(app)->setCurrentIndex(1);
@@ -281,9 +291,11 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::newRow("redesigned search answer")
             << true << QStringLiteral("雪原追光")
-            << QStringLiteral("「青柚影视」的网页似乎改版了（search: items: JSON pointer /list not found），"
-                              "不是没有这部片；请更新它的规则");
-        QTest::newRow("a title it does not have") << false << QStringLiteral("没有这部片") << QStringLiteral("没有找到「没有这部片」");
+            << QStringLiteral(
+                   "「青柚影视」的网页似乎改版了（search: items: JSON pointer /list not found），"
+                   "不是没有这部片；请更新它的规则");
+        QTest::newRow("a title it does not have")
+            << false << QStringLiteral("没有这部片") << QStringLiteral("没有找到「没有这部片」");
     }
 
     void aChangedPageIsToldApartFromATitleThePortalDoesNotHave() {

@@ -29,7 +29,8 @@ void seed(const fs::path& file) {
     ASSERT_NE(opened.library, nullptr) << opened.message;
     ASSERT_TRUE(opened.library->save(
         {kGbkTitle, kGbkEpisode, "https://v.example/p?id=4&x=\"q\"", 2, 1432.5, 1440, true, 1700000000}));
-    ASSERT_TRUE(opened.library->save({"Plain\tTitle", "Ep 1", "a1", 0, 754, 3725, false, 1700000600, "qingyou"}));
+    ASSERT_TRUE(
+        opened.library->save({"Plain\tTitle", "Ep 1", "a1", 0, 754, 3725, false, 1700000600, "qingyou"}));
 }
 
 CliOptions env(const library::test::TempFolder& folder) {

@@ -199,7 +199,8 @@ TEST_F(CliRule, ListShowsEveryRuleFoundAndTheOneUsedPerId) {
     const CliResult shown = runCli({"rule", "show", "qingyou"}, options);
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     std::string copy = shown.out;
-    copy.replace(copy.find("name = \"青柚影视\""), std::string("name = \"青柚影视\"").size(), "name = \"我的青柚\"");
+    copy.replace(copy.find("name = \"青柚影视\""), std::string("name = \"青柚影视\"").size(),
+                 "name = \"我的青柚\"");
     writeFile(mine / "qingyou.toml", copy);
     writeFile(mine / "broken.toml", "format = 1\n[portal]\nid = \"broken\"\n[portal]\n");
 
@@ -242,7 +243,7 @@ TEST_F(CliRule, TestTellsAChangedPageFromAnEmptySearch) {
         loopback::Response response;
         response.headers = {{"Content-Type", "application/json; charset=utf-8"}};
         response.body = request.target.find("%E6%B2%A1") != std::string::npos ? R"({"code":200,"list":[]})"
-                                                                               : R"({"code":200,"data":[]})";
+                                                                              : R"({"code":200,"data":[]})";
         connection.respond(response);
     });
     const std::string rule = (installedRules() / "qingyou.toml").string();
@@ -255,9 +256,11 @@ TEST_F(CliRule, TestTellsAChangedPageFromAnEmptySearch) {
         SCOPED_TRACE(c.title);
         const CliResult r = runCli({"rule", "test", rule, "--title", c.title, "--host", host}, onPortal());
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.out.find("the portal's page seems to have changed (search: items: JSON pointer /list not found)") !=
-                      std::string::npos,
-                  c.told)
+        EXPECT_EQ(
+            r.out.find(
+                "the portal's page seems to have changed (search: items: JSON pointer /list not found)") !=
+                std::string::npos,
+            c.told)
             << r.out;
     }
 }

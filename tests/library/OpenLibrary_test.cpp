@@ -308,7 +308,8 @@ PRAGMA user_version = 3;
     ASSERT_EQ(opened.library->continueWatching().size(), 1u);
     EXPECT_EQ(opened.library->continueWatching().front().portal, "builtin");
 
-    ASSERT_TRUE(opened.library->save({.title = "Other", .episode = "1", .address = "/a", .portal = "qingyou"}));
+    ASSERT_TRUE(
+        opened.library->save({.title = "Other", .episode = "1", .address = "/a", .portal = "qingyou"}));
     ASSERT_TRUE(opened.library->follow("Other", 3, 0, "qingyou"));
     EXPECT_EQ(opened.library->history().front().portal, "qingyou");
     EXPECT_EQ(opened.library->recentTitles().front().portal, "qingyou");

@@ -38,7 +38,8 @@ private:
 };
 
 // A small rule that loads: id and name as given, its site on host.
-std::string ruleText(const std::string& id, const std::string& name, const std::string& host = "127.0.0.1:1") {
+std::string ruleText(const std::string& id, const std::string& name,
+                     const std::string& host = "127.0.0.1:1") {
     return "format = 1\n[portal]\nid = \"" + id + "\"\nname = \"" + name + "\"\n[hosts]\nsite = \"" + host +
            "\"\n[search]\nurl = \"http://{site}/s?q={title}\"\n[results]\nlink = { xpath = \"//a/@href\" }\n"
            "[[episodes.layouts]]\naddress = { xpath = \"//li/a/@href\" }\n";
@@ -102,7 +103,8 @@ TEST(RuleCatalogue, FindsEveryRuleAndPicksOnePerId) {
     }
     const std::vector<std::string> problems = loadProblems(found);
     ASSERT_EQ(problems.size(), 2u);
-    EXPECT_EQ(problems[0].rfind((user / "builtin.toml").string() + ":1:1: the id \"builtin\"", 0), 0u) << problems[0];
+    EXPECT_EQ(problems[0].rfind((user / "builtin.toml").string() + ":1:1: the id \"builtin\"", 0), 0u)
+        << problems[0];
     EXPECT_EQ(problems[1].rfind((user / "gamma.toml").string() + ":5:1: ", 0), 0u) << problems[1];
     EXPECT_NE(problems[1].find("user_agnet"), std::string::npos) << problems[1];
 
@@ -110,7 +112,8 @@ TEST(RuleCatalogue, FindsEveryRuleAndPicksOnePerId) {
     for (const FoundRule* rule : winners(found)) {
         winning.push_back(rule->name);
     }
-    EXPECT_EQ(winning, (std::vector<std::string>{"Velmora built-in portal", "Alpha (build tree)", "Beta (mine)"}));
+    EXPECT_EQ(winning,
+              (std::vector<std::string>{"Velmora built-in portal", "Alpha (build tree)", "Beta (mine)"}));
 }
 
 TEST(RuleCatalogue, HostOverridesAndTheSettingsChoice) {
@@ -119,8 +122,8 @@ TEST(RuleCatalogue, HostOverridesAndTheSettingsChoice) {
     write(installed / "alpha.toml", ruleText("alpha", "Alpha"));
     write(installed / "beta.toml", ruleText("beta", "Beta"));
     write(installed / "gamma.toml", ruleText("gamma", "Gamma"));
-    const std::vector<FoundRule> found =
-        discoverRules({.installed = {installed}, .user = {}}, {}, "alpha.site=127.0.0.1:9;beta.nohost=1.2.3.4;junk");
+    const std::vector<FoundRule> found = discoverRules({.installed = {installed}, .user = {}}, {},
+                                                       "alpha.site=127.0.0.1:9;beta.nohost=1.2.3.4;junk");
     EXPECT_EQ(found[1].rule->hosts.at("site"), "127.0.0.1:9");
     EXPECT_EQ(found[2].rule->hosts.at("site"), "127.0.0.1:1");  // an undeclared host name changes nothing
 
@@ -150,7 +153,9 @@ TEST(RuleCatalogue, FoldersBesideTheExecutableAndTheUsersConfig) {
     temp.folder("build/release/src/app");
     const std::string config = (tree / "config").string();
     const RuleFolders folders = ruleFolders(
-        [&config](const char* name) -> const char* { return std::string(name) == "XDG_CONFIG_HOME" ? config.c_str() : nullptr; },
+        [&config](const char* name) -> const char* {
+            return std::string(name) == "XDG_CONFIG_HOME" ? config.c_str() : nullptr;
+        },
         tree / "src/app/velmora");
     ASSERT_FALSE(folders.installed.empty());
     EXPECT_EQ(folders.installed.front(), fs::canonical(tree / "data/portals"));
@@ -180,12 +185,15 @@ TEST(PortalSearch, AStepThatFindsNothingWhereItsRecordingFoundSomethingIsAChange
     const ChangeCase cases[] = {
         {"a member gone", step("search", "JSON pointer /list not found"), recorded,
          "search: items: JSON pointer /list not found"},
-        {"nodes gone", step("search", "XPath matched zero nodes"), recorded, "search: items: XPath matched zero nodes"},
+        {"nodes gone", step("search", "XPath matched zero nodes"), recorded,
+         "search: items: XPath matched zero nodes"},
         {"an empty answer", step("search", "JSON pointer /list is an empty array"), recorded, ""},
         {"a failed request", step("search", "nothing", "the portal answered 500"), recorded, ""},
         {"no recording", step("search", "JSON pointer /list not found"), {}, ""},
-        {"the recording found nothing either", step("search", "XPath matched zero nodes"),
-         {.recorded = true, .searchFound = false}, ""},
+        {"the recording found nothing either",
+         step("search", "XPath matched zero nodes"),
+         {.recorded = true, .searchFound = false},
+         ""},
         {"a title page without its layout", step("title page", "XPath matched zero nodes"), recorded,
          "title page: sources: items: XPath matched zero nodes"},
     };

@@ -365,7 +365,8 @@ TEST(SettingsPortalsTest, ReadsTheChoiceReportsBadEntriesAndSavesOverTheFile) {
     EXPECT_EQ(loaded.values.portals.disabled, (std::vector<std::string>{"old"}));
     ASSERT_TRUE(loaded.firstProblem);
     EXPECT_EQ(loaded.firstProblem->line, 6);
-    EXPECT_NE(loaded.firstProblem->what.find("portals.disabled"), std::string::npos) << loaded.firstProblem->what;
+    EXPECT_NE(loaded.firstProblem->what.find("portals.disabled"), std::string::npos)
+        << loaded.firstProblem->what;
 
     const struct {
         const char* text;

@@ -238,8 +238,9 @@ hosts::HostConfig currentHosts() {
 
 std::vector<portals::FoundRule> discovered() {
     const char* overrides = settings::environmentLookup(portals::kHostsVariable);
-    return portals::discoverRules(portals::ruleFolders(settings::environmentLookup, portals::currentExecutable()),
-                                  currentHosts(), overrides != nullptr ? overrides : "");
+    return portals::discoverRules(
+        portals::ruleFolders(settings::environmentLookup, portals::currentExecutable()), currentHosts(),
+        overrides != nullptr ? overrides : "");
 }
 
 // The file of the rule that wins for id; empty when no loaded rule has that id.
@@ -260,7 +261,8 @@ rules::LoadedRule loadNamed(const std::string& name, std::string* file = nullptr
     }
     std::string path = name;
     std::error_code code;
-    if (name.find('/') == std::string::npos && !name.ends_with(".toml") && !std::filesystem::exists(name, code)) {
+    if (name.find('/') == std::string::npos && !name.ends_with(".toml") &&
+        !std::filesystem::exists(name, code)) {
         if (std::string found = winningFile(name); !found.empty()) {
             path = std::move(found);
         }
@@ -304,9 +306,12 @@ int list(const ParsedArguments& args, Console& console) {
     } else {
         for (const portals::FoundRule& rule : found) {
             std::string line = shown(rule.id, 40) + "\t" + shown(rule.name, 200) + "\t" +
-                               (rule.file.empty() ? std::string("(built-in)") : shown(rule.file, 1000)) + "\t" +
-                               (rule.loaded() ? "loaded" : "not loaded") + "\t" +
-                               (rule.wins ? "used" : rule.loaded() ? "overridden" : "-") + "\n";
+                               (rule.file.empty() ? std::string("(built-in)") : shown(rule.file, 1000)) +
+                               "\t" + (rule.loaded() ? "loaded" : "not loaded") + "\t" +
+                               (rule.wins       ? "used"
+                                : rule.loaded() ? "overridden"
+                                                : "-") +
+                               "\n";
             for (const auto& error : rule.errors) {
                 line += "  " + shown(error.located(), 1000) + "\n";
             }
@@ -376,7 +381,9 @@ int test(const CommandSpec& spec, const ParsedArguments& args, Console& console)
     // What the rule's own recorded run found, to tell a changed page from a portal without the title;
     // read before --host moves the rule away from the hosts it was recorded on.
     const portals::FixtureFindings fixtures =
-        file.empty() ? portals::FixtureFindings{} : portals::fixtureFindings(*loaded.rule, portals::fixturesFolder(file, loaded.rule->portal.id));
+        file.empty()
+            ? portals::FixtureFindings{}
+            : portals::fixtureFindings(*loaded.rule, portals::fixturesFolder(file, loaded.rule->portal.id));
     // A replay points the hosts where the recording had them; --host goes over that.
     std::map<std::string, std::string> hosts =
         replay ? replay->hosts() : std::map<std::string, std::string>();
@@ -410,8 +417,9 @@ int test(const CommandSpec& spec, const ParsedArguments& args, Console& console)
     rules::RunReport report = runner.run({.title = *title, .pick = pick, .menu = true});
     for (rules::StepTrace& step : report.steps) {
         if (const std::string changed = portals::changedStep(step, fixtures); !changed.empty()) {
-            step.note = "the portal's page seems to have changed (" + changed + "); the rule's fixtures found " +
-                        "something here" + (step.note.empty() ? "" : "; " + step.note);
+            step.note = "the portal's page seems to have changed (" + changed +
+                        "); the rule's fixtures found " + "something here" +
+                        (step.note.empty() ? "" : "; " + step.note);
         }
     }
     if (recorder) {
@@ -443,7 +451,8 @@ int runRule(const CommandSpec& spec, const ParsedArguments& args, Console& conso
         }
         const std::string file = winningFile(args.operands[1]);
         if (file.empty()) {
-            return console.fail("no rule with the id \"" + shown(args.operands[1], 40) + "\" was found (see rule list)");
+            return console.fail("no rule with the id \"" + shown(args.operands[1], 40) +
+                                "\" was found (see rule list)");
         }
         std::ifstream in(file, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -465,8 +474,8 @@ int runRule(const CommandSpec& spec, const ParsedArguments& args, Console& conso
     if (action == "test") {
         return test(spec, args, console);
     }
-    return console.usageError(spec,
-                              "the actions are list, show, check and test, not \"" + shown(action, 40) + "\"");
+    return console.usageError(
+        spec, "the actions are list, show, check and test, not \"" + shown(action, 40) + "\"");
 }
 
 }  // namespace
@@ -483,7 +492,8 @@ Command ruleCommand() {
                 "Portal rules (docs/rules.md) tell Velmora how to search a portal and read its pages.\n"
                 "  rule list              every rule found: id, name, file (or built-in), whether it\n"
                 "                         loaded (else why, as FILE:LINE:COLUMN), which one is used per id\n"
-                "                         (the user's own in ~/.config/velmora/portals/ over an installed one)\n"
+                "                         (the user's own in ~/.config/velmora/portals/ over an installed "
+                "one)\n"
                 "  rule show ID           print the rule used for ID (builtin: rule 0 with the hosts in\n"
                 "                         effect), to copy into ~/.config/velmora/portals/ and fix\n"
                 "  rule check FILE...     load each file without any request; exit 0, or every problem\n"
@@ -493,7 +503,8 @@ Command ruleCommand() {
                 "                         (address, status, bytes, time), what each field found, which\n"
                 "                         layout matched and, where nothing was found, why. Exit 0 when\n"
                 "                         the search, the episodes and every menu list found something.\n"
-                "FILE may be \"builtin\" or a rule's id. --record DIR keeps every response of the run with its title and\n"
+                "FILE may be \"builtin\" or a rule's id. --record DIR keeps every response of the run with "
+                "its title and\n"
                 "hosts; --fixtures DIR replays one with no network (its title and hosts unless --title or\n"
                 "--host say otherwise), so that a rule can carry its own test.",
             .options = {{"title", "T", "rule test: the title to search for"},

@@ -20,8 +20,8 @@ QByteArray bytesOf(const std::string& text) {
 
 }  // namespace
 
-
-RuleSearches::RuleSearches(QObject* parent) : QObject(parent), dispatcher_(std::make_shared<UiDispatcher>(this)) {
+RuleSearches::RuleSearches(QObject* parent)
+    : QObject(parent), dispatcher_(std::make_shared<UiDispatcher>(this)) {
     qRegisterMetaType<FoundCandidate>();
     qRegisterMetaType<TitleRows>();
     for (Channel* channel : {&searches_, &opens_}) {
@@ -123,16 +123,17 @@ std::uint64_t RuleSearches::open(const RulePortal& portal, const FoundCandidate&
     Channel& channel = begin(opens_, 1);
     const std::uint64_t number = channel.current;
     const auto& token = channel.tokens.front();
-    std::thread([this, dispatcher = dispatcher_, token, number, rule = portal.rule, fixtures = portal.fixtures,
-                 link = candidate.link, limit = limit_] {
+    std::thread([this, dispatcher = dispatcher_, token, number, rule = portal.rule,
+                 fixtures = portal.fixtures, link = candidate.link, limit = limit_] {
         const auto fetcher = rules::networkFetcher(*token, limit);
         const portals::TitleOutcome outcome = portals::readTitle(*rule, *fetcher, link, fixtures);
         TitleRows rows;
         for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
             rows.labels.append(bytesOf(portals::toGbk(*rule, outcome.rows[i].label)));
             rows.addresses.append(bytesOf(portals::toGbk(*rule, outcome.rows[i].address)));
-            rows.groups.append(i < outcome.groups.size() ? gbkToQString(portals::toGbk(*rule, outcome.groups[i]))
-                                                         : QString());
+            rows.groups.append(i < outcome.groups.size()
+                                   ? gbkToQString(portals::toGbk(*rule, outcome.groups[i]))
+                                   : QString());
         }
         dispatcher->post([this, number, rows, failure = QString::fromStdString(outcome.failure),
                           changed = QString::fromStdString(outcome.changed)] {

@@ -84,7 +84,8 @@ signals:
     void portalSilent(quint64 search, int portal);
     void posterLoaded(quint64 search, int portal, int candidate, const QByteArray& image);
     // A title page read: its rows, or none with failure or changed as above.
-    void titleRead(quint64 open, const velmora::app::TitleRows& rows, const QString& failure, const QString& changed);
+    void titleRead(quint64 open, const velmora::app::TitleRows& rows, const QString& failure,
+                   const QString& changed);
     void titleSilent(quint64 open);
 
 private:
