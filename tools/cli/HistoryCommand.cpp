@@ -47,12 +47,12 @@ std::string clock(double seconds) {
     return text.data();
 }
 
-std::string textLine(const library::EpisodeRecord& record, const LocaleCodec& codec) {
-    return isoUtc(record.lastWatched) + "\t" + codec.fromGbk(record.title) + "\t" +
-           codec.fromGbk(record.episode) + "\t" + clock(record.position) +
+std::string textLine(const library::EpisodeRecord& record, const Console& console) {
+    return isoUtc(record.lastWatched) + "\t" + console.shown(record.title) + "\t" +
+           console.shown(record.episode) + "\t" + clock(record.position) +
            (record.duration > 0 ? "/" + clock(record.duration) : "") + "\t" +
            (record.finished ? "finished" : "unfinished") + "\tline " + std::to_string(record.line) + "\t" +
-           codec.fromGbk(record.address) + "\n";
+           console.shown(record.address) + "\n";
 }
 
 std::string jsonObject(const library::EpisodeRecord& record, const LocaleCodec& codec) {
@@ -75,7 +75,7 @@ int list(library::Library& library, bool json, Console& console) {
         console.write(out + (records.empty() ? "]\n" : "\n]\n"));
     } else {
         for (const auto& record : records) {
-            console.write(textLine(record, console.codec()));
+            console.write(textLine(record, console));
         }
     }
     return console.outputOk() ? kExitSuccess : console.fail("cannot write the history to stdout");
@@ -94,7 +94,7 @@ int clear(library::Library& library, const std::optional<Text>& title, Console& 
     if (!library.clearTitle(*title)) {
         return console.fail("cannot clear the title in " + library.file().string());
     }
-    console.note("cleared " + std::to_string(count) + " episodes of " + console.codec().fromGbk(*title));
+    console.note("cleared " + std::to_string(count) + " episodes of " + console.shown(*title));
     return kExitSuccess;
 }
 
