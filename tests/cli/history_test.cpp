@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/CliRun.h"
+#include "library/DamagedLibrary.h"
 #include "library/OpenLibrary.h"
 #include "library/TempFolder.h"
 
@@ -116,6 +117,24 @@ TEST(CliHistory, ControlCharactersAreShownEscaped) {
     const CliResult cleared = runCli({"history", "--clear", "T\x1b]0;owned\x07\x1b[2J"}, env(folder));
     EXPECT_EQ(cleared.exitCode, 0) << cleared.err;
     EXPECT_EQ(cleared.err, "cleared 1 episodes of T\\x1b]0;owned\\x07\\x1b[2J\n");
+}
+
+// SQLite's "malformed" is an error, not an empty history: nothing on stdout, the reason on stderr.
+TEST(CliHistory, ADamagedLibraryFails) {
+    library::test::TempFolder folder;
+    library::test::makeDamagedLibrary(folder.libraryFile());
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "--json" : "text");
+        const CliResult r =
+            runCli(json ? std::vector<std::string>{"history", "--json"} : std::vector<std::string>{"history"},
+                   env(folder));
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("velmora-cli history: cannot read the history in " +
+                             folder.libraryFile().string() + ": database disk image is malformed"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 TEST(CliHistory, UsageErrorsAndAnUnusableFolder) {

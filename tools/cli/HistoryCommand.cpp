@@ -67,6 +67,11 @@ std::string jsonObject(const library::EpisodeRecord& record, const LocaleCodec& 
 
 int list(library::Library& library, bool json, Console& console) {
     const auto records = library.history();
+    // A damaged file reads as an empty one; its history is not empty, it is unreadable.
+    if (!library.lastFailure().empty()) {
+        return console.fail("cannot read the history in " + library.file().string() + ": " +
+                            library.lastFailure());
+    }
     if (json) {
         std::string out = "[";
         for (std::size_t i = 0; i < records.size(); ++i) {
