@@ -109,6 +109,7 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, setti
     // A line change ends what plays on the old line as far as the history is concerned.
     connect(prefixBox_, &QLineEdit::textChanged, this, [this] { recorder_.recordNow(); });
     connect(history_, &WatchHistory::opened, this, &MainWindow::onHistoryOpened);
+    connect(history_, &WatchHistory::failed, statusLine_, &StatusLine::setStatus);
     connect(history_, &WatchHistory::cleared, this, [this] {
         lastRecorded_ = {};
         refreshRecentTitles();
@@ -469,6 +470,10 @@ void MainWindow::applySettings(const settings::Settings& fileValues) {
 }
 
 void MainWindow::reportSettingsProblem(const QString& text) {
+    // No problem is nothing to tell: it must not wipe what start-up already said (the library's notice).
+    if (text.isEmpty()) {
+        return;
+    }
     statusLine_->setStatus(text);
 }
 

@@ -122,7 +122,7 @@ TEST(CliHistory, ControlCharactersAreShownEscaped) {
 // SQLite's "malformed" is an error, not an empty history: nothing on stdout, the reason on stderr.
 TEST(CliHistory, ADamagedLibraryFails) {
     library::test::TempFolder folder;
-    library::test::makeDamagedLibrary(folder.libraryFile());
+    ASSERT_EQ(library::test::makeDamagedLibrary(folder.libraryFile()), "");
     for (const bool json : {false, true}) {
         SCOPED_TRACE(json ? "--json" : "text");
         const CliResult r =

@@ -357,7 +357,7 @@ TEST_F(LibraryTest, AbsurdSecondsAreRefused) {
 // Damaged pages in a file of ours are an error, not an empty history: every call says so.
 TEST(LibraryDamage, ReadsAndSavesFailWithSqlitesReason) {
     test::TempFolder folder;
-    test::makeDamagedLibrary(folder.libraryFile());
+    ASSERT_EQ(test::makeDamagedLibrary(folder.libraryFile()), "");
     auto opened = openLibrary(folder.libraryFile());
     ASSERT_EQ(opened.outcome, OpenOutcome::Opened) << opened.message;
     Library& library = *opened.library;
