@@ -81,6 +81,40 @@ private slots:
             QVERIFY2(state.rate == 1.0 || state.rate == 2.0, qPrintable(QString::number(state.rate)));
         }
     }
+
+    // A MediaSource claims a duration of 1e308 s and a time of 1e300 s, then turns sane: nothing absurd
+    // is taken for the video's state, and the sane video is.
+    void absurdNumbersAreRefused() {
+        velmora::testing::StaticPages pages;
+        pages.set("/absurd.html", R"(<!DOCTYPE html><html><body><video id="v"></video><script>
+var v = document.getElementById('v');
+var source = new MediaSource();
+v.src = URL.createObjectURL(source);
+source.addEventListener('sourceopen', function () {
+  source.duration = 1e308;
+  v.currentTime = 1e300;
+  v.addEventListener('durationchange', function () {
+    if (source.duration > 1e300) { source.duration = 120; v.currentTime = 30; }
+  });
+});
+</script></body></html>)");
+        QWebEngineView view;
+        auto* page = new PlayerPage(&view);
+        view.setPage(page);
+        view.resize(640, 480);
+        view.show();
+        PlayerControl& control = page->playerControl();
+        QList<VideoState> reports;
+        connect(&control, &PlayerControl::stateReported, this,
+                [&reports](const VideoState& state) { reports.append(state); });
+        page->setUrl(QUrl(QString::fromStdString(pages.url("/absurd.html"))));
+
+        QTRY_COMPARE_WITH_TIMEOUT(control.state().duration, 120.0, kLoadTimeoutMs);
+        for (const VideoState& state : reports) {
+            QVERIFY2(state.position <= 172800 && state.duration <= 172800,
+                     qPrintable(QStringLiteral("%1 %2").arg(state.position).arg(state.duration)));
+        }
+    }
 };
 
 QTEST_MAIN(PlayerControlTest)

@@ -1,5 +1,6 @@
 // history: the watch library's episodes, most recent first, or clearing it.
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -35,7 +36,9 @@ std::string jsonNumber(double value) {
 
 // 12:34, or 1:02:03 from an hour on; whole seconds.
 std::string clock(double seconds) {
-    const auto total = static_cast<long long>(std::isfinite(seconds) && seconds > 0 ? seconds : 0);
+    // An older file may hold any number; the text stays a clock's length.
+    const auto total = static_cast<long long>(
+        std::isfinite(seconds) && seconds > 0 ? std::min(seconds, library::kLongestEpisodeSeconds) : 0);
     const long long hours = total / 3600;
     const long long minutes = total / 60 % 60;
     std::array<char, 48> text{};
