@@ -9,175 +9,148 @@
 // message listener, registered before any page script runs, swallows every command message before the
 // page's listeners would see it, so a page can neither drive the video through this path nor learn a
 // token to try.
-(function(secret) {
-'use strict';
-if (globalThis.__velmoraPlayerControl)
-    return;
+(function (secret) {
+  'use strict';
+  if (globalThis.__velmoraPlayerControl) return;
 
-const words = new Uint32Array(4);
-crypto.getRandomValues(words);
-const documentToken = Array.from(words, (w) => w.toString(16).padStart(8, '0')).join('');
-const tag = 'velmora-player ' + secret + ' ';
-let media = null;
+  const words = new Uint32Array(4);
+  crypto.getRandomValues(words);
+  const documentToken = Array.from(words, (w) => w.toString(16).padStart(8, '0')).join('');
+  const tag = 'velmora-player ' + secret + ' ';
+  let media = null;
 
-function report(event) {
+  function report(event) {
     const state = {doc: documentToken, event: event, top: window === window.top};
     if (media) {
-        state.position = media.currentTime;
-        state.duration = Number.isFinite(media.duration) ? media.duration : 0;
-        state.paused = media.paused;
-        state.ended = media.ended;
-        state.rate = media.playbackRate;
-        state.ready = media.readyState;
-        state.volume = media.muted ? 0 : media.volume;
+      state.position = media.currentTime;
+      state.duration = Number.isFinite(media.duration) ? media.duration : 0;
+      state.paused = media.paused;
+      state.ended = media.ended;
+      state.rate = media.playbackRate;
+      state.ready = media.readyState;
+      state.volume = media.muted ? 0 : media.volume;
     }
     console.log(tag + JSON.stringify(state));
-}
+  }
 
-// Media events do not bubble; a capturing listener on the document sees those of every element.
-for (const name
-         of ['loadedmetadata', 'canplay', 'play', 'playing', 'pause', 'ended', 'seeked', 'ratechange',
-             'durationchange', 'timeupdate', 'emptied', 'volumechange']) {
+  // Media events do not bubble; a capturing listener on the document sees those of every element.
+  for (const name of ['loadedmetadata', 'canplay', 'play', 'playing', 'pause', 'ended', 'seeked',
+                      'ratechange', 'durationchange', 'timeupdate', 'emptied', 'volumechange']) {
     document.addEventListener(name, (event) => {
-        if (!(event.target instanceof HTMLVideoElement))
-            return;
-        media = event.target;
-        report(name);
+      if (!(event.target instanceof HTMLVideoElement)) return;
+      media = event.target;
+      report(name);
     }, true);
-}
+  }
 
-const clamp = (value, low, high) => Math.min(high, Math.max(low, value));
+  const clamp = (value, low, high) => Math.min(high, Math.max(low, value));
 
-function apply(command) {
+  function apply(command) {
     const video = media || document.querySelector('video');
-    if (!video)
-        return;
+    if (!video) return;
     media = video;
     const value = Number(command.value);
-    if (!Number.isFinite(value))
-        return;
+    if (!Number.isFinite(value)) return;
     switch (command.name) {
-        case 'seek':
-            if (value >= 0)
-                video.currentTime = value;
-            break;
-        case 'seekBy': {
-            // From the element's own time: reports lag, and presses in a row must add up.
-            const end = Number.isFinite(video.duration) ? video.duration : Infinity;
-            video.currentTime = clamp(video.currentTime + value, 0, end);
-            break;
-        }
-        case 'play':
-            video.play().catch(() => {});
-            break;
-        case 'pause':
-            video.pause();
-            break;
-        case 'toggle':
-            if (video.paused || video.ended)
-                video.play().catch(() => {});
-            else
-                video.pause();
-            break;
-        case 'rate':
-            if (value > 0)
-                video.playbackRate = value;
-            break;
-        case 'rateBy':
-            // Steps of a quarter from the nearest quarter, kept between 0.5 and 3.
-            video.playbackRate = clamp(Math.round(video.playbackRate * 4) / 4 + value, 0.5, 3);
-            break;
-        case 'volumeBy':
-            video.muted = false;
-            video.volume = clamp(Math.round((video.volume + value) * 20) / 20, 0, 1);
-            break;
-        case 'report':
-            report('report');
-            break;
+      case 'seek':
+        if (value >= 0) video.currentTime = value;
+        break;
+      case 'seekBy': {
+        // From the element's own time: reports lag, and presses in a row must add up.
+        const end = Number.isFinite(video.duration) ? video.duration : Infinity;
+        video.currentTime = clamp(video.currentTime + value, 0, end);
+        break;
+      }
+      case 'play': video.play().catch(() => {}); break;
+      case 'pause': video.pause(); break;
+      case 'toggle':
+        if (video.paused || video.ended) video.play().catch(() => {});
+        else video.pause();
+        break;
+      case 'rate':
+        if (value > 0) video.playbackRate = value;
+        break;
+      case 'rateBy':
+        // Steps of a quarter from the nearest quarter, kept between 0.5 and 3.
+        video.playbackRate = clamp(Math.round(video.playbackRate * 4) / 4 + value, 0.5, 3);
+        break;
+      case 'volumeBy':
+        video.muted = false;
+        video.volume = clamp(Math.round((video.volume + value) * 20) / 20, 0, 1);
+        break;
+      case 'report': report('report'); break;
     }
-}
+  }
 
-function isEditable(element) {
-    if (!element)
-        return false;
-    if (element.isContentEditable)
-        return true;
+  function isEditable(element) {
+    if (!element) return false;
+    if (element.isContentEditable) return true;
     const name = element.localName;
-    if (name === 'textarea' || name === 'select')
-        return true;
-    return name === 'input' &&
-        !['button', 'checkbox', 'radio', 'range', 'submit', 'reset', 'image', 'file', 'color'].includes(
-            element.type);
-}
+    if (name === 'textarea' || name === 'select') return true;
+    return name === 'input' && !['button', 'checkbox', 'radio', 'range', 'submit', 'reset', 'image',
+                                 'file', 'color'].includes(element.type);
+  }
 
-// Whether the user is typing in this document tells the program to leave the player keys to it.
-for (const name of ['focusin', 'focusout']) {
+  // Whether the user is typing in this document tells the program to leave the player keys to it.
+  for (const name of ['focusin', 'focusout']) {
     document.addEventListener(name, () => {
-        console.log(tag + JSON.stringify({doc: documentToken, editing: isEditable(document.activeElement)}));
+      console.log(tag + JSON.stringify({doc: documentToken, editing: isEditable(document.activeElement)}));
     }, true);
-}
+  }
 
-// The largest frame on screen: where a page without a video of its own plays it.
-function largestFrame() {
+  // The largest frame on screen: where a page without a video of its own plays it.
+  function largestFrame() {
     let best = null;
     let bestArea = 0;
     for (const frame of document.querySelectorAll('iframe, frame')) {
-        const box = frame.getBoundingClientRect();
-        const area = box.width * box.height;
-        if (area > bestArea) {
-            best = frame;
-            bestArea = area;
-        }
+      const box = frame.getBoundingClientRect();
+      const area = box.width * box.height;
+      if (area > bestArea) {
+        best = frame;
+        bestArea = area;
+      }
     }
     return best;
-}
+  }
 
-// F goes to the page, since only a key the page receives lets it ask for fullscreen; this world's
-// listener runs first and keeps it from the page's own handlers, so one press acts once.
-window.addEventListener('keydown', (event) => {
-    if (event.key !== 'f' && event.key !== 'F')
-        return;
-    if (event.ctrlKey || event.altKey || event.metaKey || isEditable(event.target))
-        return;
+  // F goes to the page, since only a key the page receives lets it ask for fullscreen; this world's
+  // listener runs first and keeps it from the page's own handlers, so one press acts once.
+  window.addEventListener('keydown', (event) => {
+    if (event.key !== 'f' && event.key !== 'F') return;
+    if (event.ctrlKey || event.altKey || event.metaKey || isEditable(event.target)) return;
     event.stopImmediatePropagation();
     event.preventDefault();
     if (document.fullscreenElement) {
-        document.exitFullscreen().catch(() => {});
-        return;
+      document.exitFullscreen().catch(() => {});
+      return;
     }
     const target = media || document.querySelector('video') || largestFrame();
-    if (target)
-        target.requestFullscreen().catch(() => {});
-}, true);
+    if (target) target.requestFullscreen().catch(() => {});
+  }, true);
 
-function handOn(message) {
+  function handOn(message) {
     for (let i = 0; i < window.frames.length; ++i) {
-        try {
-            window.frames[i].postMessage(message, '*');
-        } catch (e) {
-        }
+      try {
+        window.frames[i].postMessage(message, '*');
+      } catch (e) {}
     }
-}
+  }
 
-function deliver(message) {
-    if (message.velmoraPlayer === documentToken)
-        apply(message);
-    else
-        handOn(message);
-}
+  function deliver(message) {
+    if (message.velmoraPlayer === documentToken) apply(message);
+    else handOn(message);
+  }
 
-window.addEventListener('message', (event) => {
+  window.addEventListener('message', (event) => {
     const message = event.data;
-    if (!message || typeof message !== 'object' || typeof message.velmoraPlayer !== 'string')
-        return;
+    if (!message || typeof message !== 'object' || typeof message.velmoraPlayer !== 'string') return;
     event.stopImmediatePropagation();
     // Commands only come down from the parent frame.
-    if (event.source !== window.parent || window === window.top)
-        return;
+    if (event.source !== window.parent || window === window.top) return;
     deliver({velmoraPlayer: message.velmoraPlayer, name: String(message.name), value: message.value});
-}, true);
+  }, true);
 
-globalThis.__velmoraPlayerControl = (token, name, value) => {
+  globalThis.__velmoraPlayerControl = (token, name, value) => {
     deliver({velmoraPlayer: token, name: name, value: value});
-};
+  };
 })
