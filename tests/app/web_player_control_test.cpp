@@ -7,6 +7,7 @@
 #include <QWebEngineView>
 #include <memory>
 
+#include "app/PlayerPageDriving.h"
 #include "app/web/PlayerControl.h"
 #include "app/web/PlayerPage.h"
 #include "sample-portal/EpisodeMedia.h"
@@ -36,6 +37,18 @@ window.addEventListener('message', function (e) {
 }, true);
 </script></body></html>)";
 }
+
+// A listener the page puts in a frame of its own without a URL (srcdoc, about:blank), which the
+// injected script does not run in: it counts every message it sees in the top window and, as an
+// attacker would, replays a command it caught as a pause to the frames below.
+const std::string kMiddleListener = R"(<script>
+window.addEventListener('message', function (e) {
+  if (!e.data || typeof e.data !== 'object') return;
+  top.caught = (top.caught || 0) + 1;
+  for (var i = 0; i < frames.length; ++i)
+    frames[i].postMessage({velmoraPlayer: e.data.velmoraPlayer, name: 'pause', value: 0}, '*');
+}, true);
+</script>)";
 
 }  // namespace
 
@@ -80,6 +93,58 @@ private slots:
                      qPrintable(QString::number(state.position)));
             QVERIFY2(state.rate == 1.0 || state.rate == 2.0, qPrintable(QString::number(state.rate)));
         }
+    }
+
+    // The video plays in a cross-origin frame below a frame of the page's own without a URL: the
+    // commands reach the video, and the page's listener in that frame sees none of them.
+    void commandsPassNoFrameOfThePage_data() {
+        QTest::addColumn<QString>("middle");
+        QTest::newRow("srcdoc") << "srcdoc";
+        QTest::newRow("about:blank") << "about:blank";
+    }
+
+    void commandsPassNoFrameOfThePage() {
+        QFETCH(QString, middle);
+        velmora::portal::Portal portal;
+        QVERIFY(portal.listening());
+        velmora::testing::StaticPages top;
+        velmora::testing::StaticPages frame;
+        frame.set("/frame.html", R"(<!DOCTYPE html><html><body><video autoplay src=")" + portal.baseUrl() +
+                                     std::string(velmora::portal::kEpisodeMediaPath) +
+                                     R"("></video></body></html>)");
+        // Single quotes only: it goes into a srcdoc attribute as it is.
+        const std::string inner =
+            "<iframe allow='autoplay' src='" + frame.url("/frame.html") + "'></iframe>" + kMiddleListener;
+        top.set("/srcdoc.html", R"(<!DOCTYPE html><html><body><iframe allow="autoplay" srcdoc=")" + inner +
+                                    R"("></iframe></body></html>)");
+        // The frame's document is written by the top page, from a template, so it keeps no URL.
+        top.set("/blank.html", "<!DOCTYPE html><html><body><template id=\"inner\">" + inner +
+                                   R"(</template><iframe allow="autoplay"></iframe><script>
+var d = document.querySelector('iframe').contentDocument;
+d.open();
+d.write(document.getElementById('inner').innerHTML);
+d.close();
+</script></body></html>)");
+
+        QWebEngineView view;
+        auto* page = new PlayerPage(&view);
+        view.setPage(page);
+        view.resize(640, 480);
+        view.show();
+        PlayerControl& control = page->playerControl();
+        page->setUrl(QUrl(QString::fromStdString(
+            top.url(middle == QLatin1String("srcdoc") ? "/srcdoc.html" : "/blank.html"))));
+        QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && control.state().position > 0.5, kLoadTimeoutMs);
+        QCOMPARE(control.state().topFrame, false);
+
+        control.setRate(2);
+        QTRY_COMPARE_WITH_TIMEOUT(control.state().rate, 2.0, kLoadTimeoutMs);
+        control.seekBy(25);
+        QTRY_VERIFY_WITH_TIMEOUT(control.state().position > 25, kLoadTimeoutMs);
+        QCOMPARE(
+            velmora::app::testing::evaluate(page, QStringLiteral("String(window.caught || 0)")).toString(),
+            QStringLiteral("0"));
+        QVERIFY(!control.state().paused);
     }
 
     // A MediaSource claims a duration of 1e308 s and a time of 1e300 s, then turns sane: nothing absurd
