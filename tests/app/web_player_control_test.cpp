@@ -38,17 +38,38 @@ window.addEventListener('message', function (e) {
 </script></body></html>)";
 }
 
-// A listener the page puts in a frame of its own without a URL (srcdoc, about:blank), which the
-// injected script does not run in: it counts every message it sees in the top window and, as an
-// attacker would, replays a command it caught as a pause to the frames below.
-const std::string kMiddleListener = R"(<script>
-window.addEventListener('message', function (e) {
+// A page that puts a frame of its own without a URL (srcdoc, or about:blank it writes into) between
+// itself and the video's cross-origin frame, and listens in that frame's window from the moment the
+// frame exists: the frame's document keeps that window, and the listener comes before any script
+// injected at its document's creation. It counts what it sees and, as an attacker would, replays a
+// command it caught as a pause to the frames below.
+std::string middleFramePage(const std::string& kind, const std::string& videoFrame) {
+    const std::string inner = "<iframe allow='autoplay' src='" + videoFrame + "'></iframe>";
+    return R"(<!DOCTYPE html><html><body><script>
+window.caught = 0;
+var frame = document.createElement('iframe');
+frame.allow = 'autoplay';
+var kind = ')" +
+           kind + R"(';
+if (kind === 'srcdoc') frame.srcdoc = ")" +
+           inner + R"(";
+document.body.appendChild(frame);
+// Written before the listener is added: document.open() takes a window's listeners away.
+if (kind === 'blank') {
+  frame.contentDocument.open();
+  frame.contentDocument.write(")" +
+           inner + R"(");
+  frame.contentDocument.close();
+}
+var middle = frame.contentWindow;
+middle.addEventListener('message', function (e) {
   if (!e.data || typeof e.data !== 'object') return;
-  top.caught = (top.caught || 0) + 1;
-  for (var i = 0; i < frames.length; ++i)
-    frames[i].postMessage({velmoraPlayer: e.data.velmoraPlayer, name: 'pause', value: 0}, '*');
+  window.caught += 1;
+  for (var i = 0; i < middle.frames.length; ++i)
+    middle.frames[i].postMessage({velmoraPlayer: e.data.velmoraPlayer, name: 'pause', value: 0}, '*');
 }, true);
-</script>)";
+</script></body></html>)";
+}
 
 }  // namespace
 
@@ -100,7 +121,7 @@ private slots:
     void commandsPassNoFrameOfThePage_data() {
         QTest::addColumn<QString>("middle");
         QTest::newRow("srcdoc") << "srcdoc";
-        QTest::newRow("about:blank") << "about:blank";
+        QTest::newRow("about:blank") << "blank";
     }
 
     void commandsPassNoFrameOfThePage() {
@@ -112,19 +133,7 @@ private slots:
         frame.set("/frame.html", R"(<!DOCTYPE html><html><body><video autoplay src=")" + portal.baseUrl() +
                                      std::string(velmora::portal::kEpisodeMediaPath) +
                                      R"("></video></body></html>)");
-        // Single quotes only: it goes into a srcdoc attribute as it is.
-        const std::string inner =
-            "<iframe allow='autoplay' src='" + frame.url("/frame.html") + "'></iframe>" + kMiddleListener;
-        top.set("/srcdoc.html", R"(<!DOCTYPE html><html><body><iframe allow="autoplay" srcdoc=")" + inner +
-                                    R"("></iframe></body></html>)");
-        // The frame's document is written by the top page, from a template, so it keeps no URL.
-        top.set("/blank.html", "<!DOCTYPE html><html><body><template id=\"inner\">" + inner +
-                                   R"(</template><iframe allow="autoplay"></iframe><script>
-var d = document.querySelector('iframe').contentDocument;
-d.open();
-d.write(document.getElementById('inner').innerHTML);
-d.close();
-</script></body></html>)");
+        top.set("/page.html", middleFramePage(middle.toStdString(), frame.url("/frame.html")));
 
         QWebEngineView view;
         auto* page = new PlayerPage(&view);
@@ -132,18 +141,19 @@ d.close();
         view.resize(640, 480);
         view.show();
         PlayerControl& control = page->playerControl();
-        page->setUrl(QUrl(QString::fromStdString(
-            top.url(middle == QLatin1String("srcdoc") ? "/srcdoc.html" : "/blank.html"))));
+        page->setUrl(QUrl(QString::fromStdString(top.url("/page.html"))));
         QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && control.state().position > 0.5, kLoadTimeoutMs);
         QCOMPARE(control.state().topFrame, false);
 
+        const auto caught = [page] {
+            return velmora::app::testing::evaluate(page, QStringLiteral("window.caught")).toInt();
+        };
         control.setRate(2);
-        QTRY_COMPARE_WITH_TIMEOUT(control.state().rate, 2.0, kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(control.state().rate == 2.0 || caught() > 0, kLoadTimeoutMs);
         control.seekBy(25);
-        QTRY_VERIFY_WITH_TIMEOUT(control.state().position > 25, kLoadTimeoutMs);
-        QCOMPARE(
-            velmora::app::testing::evaluate(page, QStringLiteral("String(window.caught || 0)")).toString(),
-            QStringLiteral("0"));
+        QTRY_VERIFY_WITH_TIMEOUT(control.state().position > 25 || caught() > 0, kLoadTimeoutMs);
+        QCOMPARE(caught(), 0);
+        QCOMPARE(control.state().rate, 2.0);
         QVERIFY(!control.state().paused);
     }
 
