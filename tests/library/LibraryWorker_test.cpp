@@ -14,6 +14,7 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
+#include "DamagedLibrary.h"
 #include "TempFolder.h"
 #include "base/Log.h"
 #include "library/OpenLibrary.h"
@@ -179,6 +180,26 @@ TEST(LibraryWorker, AnAbandonedSaveStopsWaitingForALockedFile) {
     ended.wait();
     other.exec("ROLLBACK");
     EXPECT_EQ(other.execAndGet("SELECT count(*) FROM episodes").getInt(), 0);
+}
+
+// A save that finds the file damaged tells the program once, with SQLite's reason.
+TEST(LibraryWorker, ADamagedFileIsToldOnce) {
+    test::TempFolder folder;
+    ASSERT_EQ(test::makeDamagedLibrary(folder.libraryFile()), "");
+    auto opened = openLibrary(folder.libraryFile());
+    ASSERT_NE(opened.library, nullptr) << opened.message;
+    std::mutex mutex;
+    std::vector<std::string> told;
+    LibraryWorker worker(std::move(opened.library));
+    worker.onDamage([&](const std::string& reason) {
+        std::lock_guard lock(mutex);
+        told.push_back(reason);
+    });
+    worker.save({"T", "1", "a", 0, 10, 100, false, 1700000000});
+    worker.save({"T", "2", "a", 0, 10, 100, false, 1700000001});
+    ASSERT_TRUE(worker.flush(std::chrono::seconds(10)));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(told, (std::vector<std::string>{"database disk image is malformed"}));
 }
 
 }  // namespace
