@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "rules/Rule.h"
 #include "hosts/HostConfig.h"
+#include "rules/Rule.h"
 
 namespace velmora::rules {
 

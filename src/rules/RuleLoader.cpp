@@ -11,8 +11,8 @@
 
 #include <toml++/toml.h>
 
-#include "rules/TomlNesting.h"
 #include "hosts/HostConfig.h"
+#include "rules/TomlNesting.h"
 #include "text/CodePage.h"
 
 namespace velmora::rules {

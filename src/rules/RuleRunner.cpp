@@ -4,10 +4,10 @@
 #include <string_view>
 #include <thread>
 
+#include "hosts/HostConfig.h"
 #include "http/DecodeResponse.h"
 #include "http/RegexMatcher.h"
 #include "rules/Address.h"
-#include "hosts/HostConfig.h"
 #include "text/CodePage.h"
 #include "text/UrlEncode.h"
 
