@@ -17,10 +17,10 @@
 
 #include "app/AppHarness.h"
 #include "app/PlayerPageDriving.h"
+#include "app/playback/PlaybackWatch.h"
 #include "app/web/DialogAllowance.h"
 #include "app/web/HtmlView.h"
 #include "app/web/PageNotice.h"
-#include "app/playback/PlaybackWatch.h"
 #include "app/web/PlayerPage.h"
 #include "loopback/LoopbackServer.h"
 #include "support/StaticPages.h"
