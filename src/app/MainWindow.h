@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <memory>
 
@@ -22,6 +24,10 @@ class QPushButton;
 namespace velmora::app {
 
 class EpisodeList;
+class FollowWatcher;
+class HomeView;
+class PosterShelf;
+struct HomeContents;
 class HtmlView;
 class HyperlinkLabel;
 class EpisodePlayback;
@@ -92,6 +98,18 @@ public:
     // What plays in the player, and what follows it.
     EpisodePlayback& playback() const { return *playback_; }
 
+    // The home view, in the player's place while nothing plays.
+    HomeView& home() const { return *home_; }
+    // Follows the title searched last, or unfollows it (the 追番 button and Ctrl+D); follow or
+    // unfollow a title (GBK). None of them waits for the library.
+    void toggleFollowCurrent();
+    void setFollowed(const Text& title, bool followed);
+    bool isFollowed(const Text& title) const;
+    // Looks at the followed titles again now (it also happens by itself after start-up); false while
+    // a look is under way or when there is nothing to look at.
+    bool checkFollows();
+    FollowWatcher& followWatcher() const { return *followWatcher_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -114,6 +132,15 @@ private:
     void showRecentMenu(const QPoint& position);
     // The settings' consumers in the window: the session's hosts, the line table, the menu, history.
     void onSettingsChanged(const settings::Settings& now, const settings::Settings& before);
+    // The home view: its contents read again, shown, and shown in the player's place or not.
+    void refreshHome();
+    void showHome(const HomeContents& contents);
+    void setHomeShown(bool shown);
+    void onCardOpened(const QByteArray& title, const QByteArray& episode, bool finished);
+    void onFollowChecked(const QByteArray& title, int episodes, const QByteArray& poster);
+    void updateFollowButton();
+    // Keeps the current search's poster as the title's (a title played or followed).
+    void keepCurrentPoster();
 
     session::Session& session_;
     SettingsStore store_;
@@ -147,6 +174,15 @@ private:
     EpisodePlayback* playback_ = nullptr;
     PlayerKeys* keys_ = nullptr;
     QPointer<QWidget> fullscreenWindow_;
+    HomeView* home_ = nullptr;
+    PosterShelf* posters_ = nullptr;
+    FollowWatcher* followWatcher_ = nullptr;
+    QPushButton* followButton_ = nullptr;
+    // The followed titles as the library last told them (GBK).
+    QSet<QByteArray> followed_;
+    // A card was opened: once its search's rows are in, play the row (the one after it when finished).
+    bool playWhenFound_ = false;
+    bool playNextWhenFound_ = false;
     // The watched titles as listed in the group: title and its last episode (GBK).
     std::vector<std::pair<Text, Text>> recentTitles_;
     QPointer<LineWindow> lineWindow_;

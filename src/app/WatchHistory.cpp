@@ -31,9 +31,11 @@ void WatchHistory::open(std::filesystem::path file, std::chrono::milliseconds wa
         return;
     }
     opener_ = std::thread([file = std::move(file), dispatcher = dispatcher_, this] {
-        Opening opening{library::openLibrary(file), {}};
+        Opening opening{library::openLibrary(file), {}, {}};
         if (opening.result.library) {
             opening.titles = opening.result.library->recentTitles();
+            opening.home.cards = opening.result.library->continueWatching(kHomeCards);
+            opening.home.follows = opening.result.library->follows();
             // A file of ours with damaged pages opens; its first read tells.
             if (opening.result.library->damaged()) {
                 opening.result.message =
@@ -79,6 +81,7 @@ void WatchHistory::deliverOpening() {
         });
     }
     openingTitles_ = std::move(opening->titles);
+    openingHome_ = std::move(opening->home);
     const bool tell = opening->result.outcome == library::OpenOutcome::MovedAsideCorrupt ||
                       opening->result.outcome == library::OpenOutcome::Unavailable;
     emit opened(tell ? QString::fromStdString(opening->result.message) : QString());
@@ -91,6 +94,12 @@ void WatchHistory::setRecording(bool on) {
 void WatchHistory::save(library::PositionUpdate update) {
     if (worker_ && recording_ && !broken_) {
         worker_->save(std::move(update));
+    }
+}
+
+void WatchHistory::update(std::function<void(library::Library&)> job) {
+    if (worker_) {
+        worker_->write(std::move(job));
     }
 }
 

@@ -238,6 +238,8 @@ bool Library::clearAll() {
         db_->exec("DELETE FROM episodes");
         db_->exec("DELETE FROM titles");
         db_->exec("DELETE FROM title_marks");
+        db_->exec("DELETE FROM follows");
+        db_->exec("DELETE FROM home_hidden");
         transaction.commit();
         db_->tryExec("PRAGMA wal_checkpoint(TRUNCATE)");
         return true;
@@ -249,7 +251,8 @@ bool Library::clearTitle(std::string_view title) {
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         for (const char* sql :
              {"DELETE FROM episodes WHERE title = ?1", "DELETE FROM titles WHERE title = ?1",
-              "DELETE FROM title_marks WHERE title = ?1"}) {
+              "DELETE FROM title_marks WHERE title = ?1", "DELETE FROM follows WHERE title = ?1",
+              "DELETE FROM home_hidden WHERE title = ?1"}) {
             SQLite::Statement statement(*db_, sql);
             bindBytes(statement, 1, title);
             statement.exec();
@@ -304,6 +307,172 @@ bool Library::clearMarks(std::string_view title) {
         statement.exec();
         transaction.commit();
         return true;
+    });
+}
+
+namespace {
+
+constexpr const char* kContinueWatching = R"sql(
+SELECT e.title, e.episode, e.address, e.line, e.position, e.duration, e.finished, e.first_watched,
+       e.last_watched
+FROM titles t
+JOIN episodes e ON e.title = t.title AND e.episode = t.last_episode
+LEFT JOIN home_hidden h ON h.title = t.title
+WHERE h.title IS NULL OR t.seq > h.title_seq
+ORDER BY t.last_watched DESC, t.seq DESC LIMIT ?1
+)sql";
+
+constexpr const char* kHideFromHome = R"sql(
+INSERT INTO home_hidden (title, title_seq) SELECT title, seq FROM titles WHERE title = ?1
+ON CONFLICT (title) DO UPDATE SET title_seq = excluded.title_seq
+)sql";
+
+constexpr const char* kFollow = R"sql(
+INSERT INTO follows (title, seen_count, listed_count, followed_at, checked_at, seq)
+VALUES (?1, ?2, max(?2, 0), ?3, 0, (SELECT ifnull(max(seq), 0) + 1 FROM follows))
+ON CONFLICT (title) DO NOTHING
+)sql";
+
+constexpr const char* kFollowColumns = "title, seen_count, listed_count, followed_at, checked_at";
+
+FollowRecord readFollow(SQLite::Statement& statement) {
+    return FollowRecord{columnBytes(statement.getColumn(0)), statement.getColumn(1).getInt(),
+                        statement.getColumn(2).getInt(), statement.getColumn(3).getInt64(),
+                        statement.getColumn(4).getInt64()};
+}
+
+bool countAllowed(int count) {
+    return count >= 0 && count <= kMaxEpisodeCount;
+}
+
+}  // namespace
+
+std::vector<EpisodeRecord> Library::titleEpisodes(std::string_view title) const {
+    return guarded("titleEpisodes", std::vector<EpisodeRecord>(), [&] {
+        SQLite::Statement query(*db_, std::string("SELECT ") + kEpisodeColumns +
+                                          " FROM episodes WHERE title = ?1 ORDER BY episode");
+        bindBytes(query, 1, title);
+        std::vector<EpisodeRecord> records;
+        while (query.executeStep()) {
+            records.push_back(readEpisode(query));
+        }
+        return records;
+    });
+}
+
+std::vector<EpisodeRecord> Library::continueWatching(std::size_t limit) const {
+    return guarded("continueWatching", std::vector<EpisodeRecord>(), [&] {
+        SQLite::Statement query(*db_, kContinueWatching);
+        query.bind(1, static_cast<int64_t>(sqlLimit(limit)));
+        std::vector<EpisodeRecord> records;
+        while (query.executeStep()) {
+            records.push_back(readEpisode(query));
+        }
+        return records;
+    });
+}
+
+bool Library::hideFromHome(std::string_view title) {
+    return guarded("hideFromHome", false, [&] {
+        SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Statement statement(*db_, kHideFromHome);
+        bindBytes(statement, 1, title);
+        const int changed = statement.exec();
+        transaction.commit();
+        return changed > 0;
+    });
+}
+
+bool Library::follow(std::string_view title, int seenCount, std::int64_t at) {
+    if (seenCount != kUnknownCount && !countAllowed(seenCount)) {
+        base::logWarning(base::LogArea::Library,
+                         "follow refused: " + std::to_string(seenCount) + " episodes for " + file_.string());
+        return false;
+    }
+    return guarded("follow", false, [&] {
+        SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Statement statement(*db_, kFollow);
+        bindBytes(statement, 1, title);
+        statement.bind(2, seenCount);
+        statement.bind(3, static_cast<int64_t>(at > 0 ? at : base::unixNow()));
+        statement.exec();
+        transaction.commit();
+        return true;
+    });
+}
+
+bool Library::unfollow(std::string_view title) {
+    return guarded("unfollow", false, [&] {
+        SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Statement statement(*db_, "DELETE FROM follows WHERE title = ?1");
+        bindBytes(statement, 1, title);
+        const int changed = statement.exec();
+        transaction.commit();
+        return changed > 0;
+    });
+}
+
+std::optional<FollowRecord> Library::followed(std::string_view title) const {
+    return guarded("followed", std::optional<FollowRecord>(), [&]() -> std::optional<FollowRecord> {
+        SQLite::Statement query(*db_,
+                                std::string("SELECT ") + kFollowColumns + " FROM follows WHERE title = ?1");
+        bindBytes(query, 1, title);
+        if (!query.executeStep()) {
+            return std::nullopt;
+        }
+        return readFollow(query);
+    });
+}
+
+std::vector<FollowRecord> Library::follows(std::size_t limit) const {
+    return guarded("follows", std::vector<FollowRecord>(), [&] {
+        SQLite::Statement query(
+            *db_, std::string("SELECT ") + kFollowColumns + " FROM follows ORDER BY seq DESC LIMIT ?1");
+        query.bind(1, static_cast<int64_t>(sqlLimit(limit)));
+        std::vector<FollowRecord> records;
+        while (query.executeStep()) {
+            records.push_back(readFollow(query));
+        }
+        return records;
+    });
+}
+
+bool Library::setSeenCount(std::string_view title, int count) {
+    if (!countAllowed(count)) {
+        base::logWarning(base::LogArea::Library, "setSeenCount refused: " + std::to_string(count) +
+                                                     " episodes for " + file_.string());
+        return false;
+    }
+    return guarded("setSeenCount", false, [&] {
+        SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Statement statement(*db_,
+                                    "UPDATE follows SET seen_count = ?2, listed_count = ?2 WHERE title = ?1");
+        bindBytes(statement, 1, title);
+        statement.bind(2, count);
+        const int changed = statement.exec();
+        transaction.commit();
+        return changed > 0;
+    });
+}
+
+bool Library::setListedCount(std::string_view title, int count, std::int64_t at) {
+    if (!countAllowed(count)) {
+        base::logWarning(base::LogArea::Library, "setListedCount refused: " + std::to_string(count) +
+                                                     " episodes for " + file_.string());
+        return false;
+    }
+    return guarded("setListedCount", false, [&] {
+        SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Statement statement(*db_,
+                                    "UPDATE follows SET listed_count = ?2, checked_at = ?3, "
+                                    "seen_count = CASE WHEN seen_count < 0 THEN ?2 ELSE seen_count END "
+                                    "WHERE title = ?1");
+        bindBytes(statement, 1, title);
+        statement.bind(2, count);
+        statement.bind(3, static_cast<int64_t>(at > 0 ? at : base::unixNow()));
+        const int changed = statement.exec();
+        transaction.commit();
+        return changed > 0;
     });
 }
 

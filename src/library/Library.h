@@ -38,6 +38,7 @@ public:
     std::vector<EpisodeRecord> history(std::size_t limit = SIZE_MAX) const;  // most recent first
     std::vector<TitleRecord> recentTitles(std::size_t limit = 50) const;     // most recent first
     std::vector<std::string> watchedEpisodes(std::string_view title) const;  // labels with a record
+    std::vector<EpisodeRecord> titleEpisodes(std::string_view title) const;  // its records, by label
     // Remove everything the library knows (about the title): episodes, its entry in titles, its marks.
     bool clearAll();
     bool clearTitle(std::string_view title);
@@ -48,6 +49,24 @@ public:
     bool setOpeningEnd(std::string_view title, double seconds);
     bool setEndingStart(std::string_view title, double seconds);
     bool clearMarks(std::string_view title);
+
+    // The home view's 继续观看: each title's last episode, most recent first, without the titles whose
+    // card was removed (hideFromHome) and not watched since.
+    std::vector<EpisodeRecord> continueWatching(std::size_t limit = 50) const;
+    bool hideFromHome(std::string_view title);
+
+    // Followed titles, most recently followed first. follow keeps an existing follow as it is and takes
+    // kUnknownCount as the seen count of a title not looked at; other counts
+    // outside 0..kMaxEpisodeCount are refused (false, nothing written). setSeenCount (the user opened
+    // the title and the portal listed count) and setListedCount (a check's answer; it also sets an
+    // unknown seen count, the first look being the baseline) change only a
+    // followed title and return false for any other.
+    bool follow(std::string_view title, int seenCount, std::int64_t at = 0);
+    bool unfollow(std::string_view title);
+    std::optional<FollowRecord> followed(std::string_view title) const;
+    std::vector<FollowRecord> follows(std::size_t limit = SIZE_MAX) const;
+    bool setSeenCount(std::string_view title, int count);
+    bool setListedCount(std::string_view title, int count, std::int64_t at = 0);
 
     const std::filesystem::path& file() const { return file_; }
 

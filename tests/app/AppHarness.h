@@ -42,7 +42,8 @@ inline constexpr int kLoadTimeoutMs = 30000;
 class TestPortal {
 public:
     // Every line plays, unless behaviours say otherwise.
-    explicit TestPortal(const std::array<portal::LineBehaviour, portal::kLineCount>& behaviours = {});
+    explicit TestPortal(const std::array<portal::LineBehaviour, portal::kLineCount>& behaviours = {},
+                        std::shared_ptr<const portal::EpisodeGrowth> growth = {});
     portal::Portal& portal() { return *portal_; }
     // Every host pointing at this portal and its lines.
     hosts::HostConfig hosts() const;
@@ -54,8 +55,8 @@ private:
     std::string lineZeroCertificate_;
 };
 
-// Points XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME at a fresh temporary folder for its
-// lifetime (child processes inherit them), so that no test reads or writes the real home's files.
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME and XDG_CACHE_HOME at a fresh temporary folder for
+// its lifetime (child processes inherit them), so that no test reads or writes the real home's files.
 class TemporaryHome {
 public:
     TemporaryHome();
@@ -72,9 +73,9 @@ private:
 // Hosts on which nothing listens: every connection is refused at once.
 hosts::HostConfig unreachableHosts();
 
-// Points XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME at one temporary folder for the rest of the
-// process, unless XDG_DATA_HOME already names a folder under the temporary path (a test that chose its
-// own). Every harness calls it first, so no test ever writes into the real home.
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME and XDG_CACHE_HOME at one temporary folder for the
+// rest of the process, unless XDG_DATA_HOME already names a folder under the temporary path (a test that
+// chose its own). Every harness calls it first, so no test ever writes into the real home.
 void isolateXdgFolders();
 
 class AppHarness {

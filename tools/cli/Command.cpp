@@ -5,7 +5,7 @@ namespace velmora::cli {
 std::vector<Command> allCommands() {
     return {fetchCommand(),  scrapeCommand(),  menuCommand(), searchCommand(),
             encodeCommand(), betweenCommand(), allCommand(),  decodeCommand(),
-            configCommand(), historyCommand(), ruleCommand()};
+            configCommand(), historyCommand(), ruleCommand(), followCommand()};
 }
 
 }  // namespace velmora::cli

@@ -29,5 +29,6 @@ Command decodeCommand();
 Command configCommand();
 Command historyCommand();
 Command ruleCommand();
+Command followCommand();
 
 }  // namespace velmora::cli
