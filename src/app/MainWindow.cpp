@@ -141,6 +141,7 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, setti
     connect(settingsKey, &QShortcut::activated, this, &MainWindow::openSettings);
     connect(&store_, &SettingsStore::changed, this, &MainWindow::onSettingsChanged);
     connect(history_, &WatchHistory::opened, this, &MainWindow::onHistoryOpened);
+    connect(history_, &WatchHistory::failed, statusLine_, &StatusLine::setStatus);
     connect(history_, &WatchHistory::cleared, this, [this] {
         refreshRecentTitles();
         for (int row = 0; row < episodes_->rowCount(); ++row) {
@@ -959,6 +960,10 @@ void MainWindow::onSettingsChanged(const settings::Settings& now, const settings
 }
 
 void MainWindow::reportSettingsProblem(const QString& text) {
+    // No problem is nothing to tell: it must not wipe what start-up already said (the library's notice).
+    if (text.isEmpty()) {
+        return;
+    }
     statusLine_->setStatus(text);
 }
 

@@ -86,13 +86,16 @@ public:
     void clearAll();
     void clearTitle(std::string title);
 
-    // Waits at most timeout for the queued writes, then drops every answer still to come. Repeatable.
+    // Waits at most timeout for the queued writes, then drops every answer still to come, and what is
+    // still queued (another program holds the file locked) with a log line. Repeatable.
     void close(std::chrono::milliseconds timeout);
 
 signals:
     // The library is open, or could not be: notice is the text for the status line when there is
     // something to tell (a file moved aside, history off for this run), empty otherwise.
     void opened(const QString& notice);
+    // A save found the file damaged: history is off for the rest of the run; notice says why. Once.
+    void failed(const QString& notice);
     void cleared();
 
 private:
@@ -116,6 +119,7 @@ private:
     std::vector<library::TitleRecord> openingTitles_;
     HomeContents openingHome_;
     bool recording_ = true;
+    bool broken_ = false;  // a save found the file damaged
     bool closed_ = false;
 };
 

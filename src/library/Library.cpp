@@ -1,12 +1,15 @@
 #include "library/Library.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <thread>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
 
 #include "base/Log.h"
 #include "base/UtcTime.h"
@@ -32,8 +35,13 @@ std::int64_t sqlLimit(std::size_t limit) {
     return static_cast<std::int64_t>(limit > kMax ? kMax : limit);
 }
 
-double seconds(double value) {
-    return std::isfinite(value) && value > 0 ? value : 0;
+// Long enough for another program's or velmora-cli's write transaction to end; a save is milliseconds.
+constexpr std::chrono::milliseconds kBusyTimeout{5000};
+constexpr std::chrono::milliseconds kBusyPoll{5};
+
+// A record written by an earlier release may hold any number; what the program reads is sane.
+double storedSeconds(double value) {
+    return isSaneSeconds(value) && value > 0 ? value : 0;
 }
 
 // A save: the episode's row (its first time kept) and its title's last episode, both taking the next
@@ -80,8 +88,8 @@ EpisodeRecord readEpisode(SQLite::Statement& statement) {
     record.episode = columnBytes(statement.getColumn(1));
     record.address = columnBytes(statement.getColumn(2));
     record.line = statement.getColumn(3).getInt();
-    record.position = statement.getColumn(4).getDouble();
-    record.duration = statement.getColumn(5).getDouble();
+    record.position = storedSeconds(statement.getColumn(4).getDouble());
+    record.duration = storedSeconds(statement.getColumn(5).getDouble());
     record.finished = statement.getColumn(6).getInt() != 0;
     record.firstWatched = statement.getColumn(7).getInt64();
     record.lastWatched = statement.getColumn(8).getInt64();
@@ -93,32 +101,64 @@ EpisodeRecord readEpisode(SQLite::Statement& statement) {
 
 Library::Library(std::unique_ptr<SQLite::Database> database, std::filesystem::path file)
     : db_(std::move(database)), file_(std::move(file)) {
+    // In place of SQLite's busy time-out, which no one can cut short.
+    sqlite3_busy_handler(db_->getHandle(), &Library::onBusy, this);
 }
 
 Library::~Library() = default;
 
+// SQLite calls this while another connection holds the lock, attempts counting from 0 for each wait.
+int Library::onBusy(void* self, int attempts) {
+    auto* library = static_cast<Library*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempts == 0) {
+        library->busySince_ = now;
+    }
+    if (library->stopWaiting_ || now - library->busySince_ >= kBusyTimeout) {
+        return 0;
+    }
+    std::this_thread::sleep_for(kBusyPoll);
+    return 1;
+}
+
 // Runs one statement family; a failure is logged with the file and turned into the fallback value.
 template <typename Result, typename Body>
-static Result guarded(const std::filesystem::path& file, const char* what, Result fallback, Body&& body) {
+Result Library::guarded(const char* what, Result fallback, Body&& body) const {
+    lastFailure_.clear();
+    damaged_ = false;
     try {
         return body();
+    } catch (const SQLite::Exception& error) {
+        const int code = error.getErrorCode() & 0xff;
+        damaged_ = code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+        lastFailure_ = error.what();
     } catch (const std::exception& error) {
-        base::logWarning(base::LogArea::Library,
-                         std::string(what) + " failed on " + file.string() + ": " + error.what());
-        return fallback;
+        lastFailure_ = error.what();
     }
+    base::logWarning(base::LogArea::Library,
+                     std::string(what) + " failed on " + file_.string() + ": " + lastFailure_);
+    return fallback;
+}
+
+bool Library::refuse(const std::string& why) const {
+    lastFailure_ = why;
+    damaged_ = false;
+    base::logWarning(base::LogArea::Library, why + " for " + file_.string());
+    return false;
 }
 
 bool Library::save(const PositionUpdate& update) {
     if (update.line < 0 || update.line >= kLineCount) {
-        base::logWarning(base::LogArea::Library,
-                         "save refused: line " + std::to_string(update.line) + " for " + file_.string());
-        return false;
+        return refuse("save refused: line " + std::to_string(update.line));
     }
-    return guarded(file_, "save", false, [&] {
+    if (!isSaneSeconds(update.position) || !isSaneSeconds(update.duration)) {
+        return refuse("save refused: position " + std::to_string(update.position) + " s of " +
+                      std::to_string(update.duration) + " s");
+    }
+    return guarded("save", false, [&] {
         const std::int64_t at = update.at > 0 ? update.at : base::unixNow();
-        const double position = seconds(update.position);
-        const double duration = seconds(update.duration);
+        const double position = std::max(update.position, 0.0);
+        const double duration = std::max(update.duration, 0.0);
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement episode(*db_, kUpsertEpisode);
         bindBytes(episode, 1, update.title);
@@ -143,7 +183,7 @@ bool Library::save(const PositionUpdate& update) {
 }
 
 std::optional<EpisodeRecord> Library::episode(std::string_view title, std::string_view episode) const {
-    return guarded(file_, "episode", std::optional<EpisodeRecord>(), [&]() -> std::optional<EpisodeRecord> {
+    return guarded("episode", std::optional<EpisodeRecord>(), [&]() -> std::optional<EpisodeRecord> {
         SQLite::Statement query(*db_, std::string("SELECT ") + kEpisodeColumns +
                                           " FROM episodes WHERE title = ?1 AND episode = ?2");
         bindBytes(query, 1, title);
@@ -156,7 +196,7 @@ std::optional<EpisodeRecord> Library::episode(std::string_view title, std::strin
 }
 
 std::vector<EpisodeRecord> Library::history(std::size_t limit) const {
-    return guarded(file_, "history", std::vector<EpisodeRecord>(), [&] {
+    return guarded("history", std::vector<EpisodeRecord>(), [&] {
         SQLite::Statement query(*db_, std::string("SELECT ") + kEpisodeColumns +
                                           " FROM episodes ORDER BY last_watched DESC, seq DESC LIMIT ?1");
         query.bind(1, static_cast<int64_t>(sqlLimit(limit)));
@@ -169,7 +209,7 @@ std::vector<EpisodeRecord> Library::history(std::size_t limit) const {
 }
 
 std::vector<TitleRecord> Library::recentTitles(std::size_t limit) const {
-    return guarded(file_, "recentTitles", std::vector<TitleRecord>(), [&] {
+    return guarded("recentTitles", std::vector<TitleRecord>(), [&] {
         SQLite::Statement query(*db_,
                                 "SELECT title, last_episode, last_watched, portal FROM titles "
                                 "ORDER BY last_watched DESC, seq DESC LIMIT ?1");
@@ -184,7 +224,7 @@ std::vector<TitleRecord> Library::recentTitles(std::size_t limit) const {
 }
 
 std::vector<std::string> Library::watchedEpisodes(std::string_view title) const {
-    return guarded(file_, "watchedEpisodes", std::vector<std::string>(), [&] {
+    return guarded("watchedEpisodes", std::vector<std::string>(), [&] {
         SQLite::Statement query(*db_, "SELECT episode FROM episodes WHERE title = ?1 ORDER BY episode");
         bindBytes(query, 1, title);
         std::vector<std::string> labels;
@@ -197,7 +237,7 @@ std::vector<std::string> Library::watchedEpisodes(std::string_view title) const 
 
 // secure_delete (set at open) overwrites the cleared rows; the checkpoint then drops the WAL's copies.
 bool Library::clearAll() {
-    return guarded(file_, "clearAll", false, [&] {
+    return guarded("clearAll", false, [&] {
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         db_->exec("DELETE FROM episodes");
         db_->exec("DELETE FROM titles");
@@ -211,7 +251,7 @@ bool Library::clearAll() {
 }
 
 bool Library::clearTitle(std::string_view title) {
-    return guarded(file_, "clearTitle", false, [&] {
+    return guarded("clearTitle", false, [&] {
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         for (const char* sql :
              {"DELETE FROM episodes WHERE title = ?1", "DELETE FROM titles WHERE title = ?1",
@@ -228,7 +268,7 @@ bool Library::clearTitle(std::string_view title) {
 }
 
 TitleMarks Library::marks(std::string_view title) const {
-    return guarded(file_, "marks", TitleMarks(), [&] {
+    return guarded("marks", TitleMarks(), [&] {
         SQLite::Statement query(*db_, "SELECT opening_end, ending_start FROM title_marks WHERE title = ?1");
         bindBytes(query, 1, title);
         TitleMarks marks;
@@ -249,12 +289,10 @@ bool Library::setEndingStart(std::string_view title, double seconds) {
 }
 
 bool Library::setMark(const char* what, const char* upsert, std::string_view title, double seconds) {
-    if (!std::isfinite(seconds) || seconds < 0) {
-        base::logWarning(base::LogArea::Library, std::string(what) + " refused: " + std::to_string(seconds) +
-                                                     " s for " + file_.string());
-        return false;
+    if (!isSaneSeconds(seconds) || seconds < 0) {
+        return refuse(std::string(what) + " refused: " + std::to_string(seconds) + " s");
     }
-    return guarded(file_, what, false, [&] {
+    return guarded(what, false, [&] {
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement statement(*db_, upsert);
         bindBytes(statement, 1, title);
@@ -266,7 +304,7 @@ bool Library::setMark(const char* what, const char* upsert, std::string_view tit
 }
 
 bool Library::clearMarks(std::string_view title) {
-    return guarded(file_, "clearMarks", false, [&] {
+    return guarded("clearMarks", false, [&] {
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement statement(*db_, "DELETE FROM title_marks WHERE title = ?1");
         bindBytes(statement, 1, title);
@@ -314,7 +352,7 @@ bool countAllowed(int count) {
 }  // namespace
 
 std::vector<EpisodeRecord> Library::titleEpisodes(std::string_view title) const {
-    return guarded(file_, "titleEpisodes", std::vector<EpisodeRecord>(), [&] {
+    return guarded("titleEpisodes", std::vector<EpisodeRecord>(), [&] {
         SQLite::Statement query(*db_, std::string("SELECT ") + kEpisodeColumns +
                                           " FROM episodes WHERE title = ?1 ORDER BY episode");
         bindBytes(query, 1, title);
@@ -327,7 +365,7 @@ std::vector<EpisodeRecord> Library::titleEpisodes(std::string_view title) const 
 }
 
 std::vector<EpisodeRecord> Library::continueWatching(std::size_t limit) const {
-    return guarded(file_, "continueWatching", std::vector<EpisodeRecord>(), [&] {
+    return guarded("continueWatching", std::vector<EpisodeRecord>(), [&] {
         SQLite::Statement query(*db_, kContinueWatching);
         query.bind(1, static_cast<int64_t>(sqlLimit(limit)));
         std::vector<EpisodeRecord> records;
@@ -339,7 +377,7 @@ std::vector<EpisodeRecord> Library::continueWatching(std::size_t limit) const {
 }
 
 bool Library::hideFromHome(std::string_view title) {
-    return guarded(file_, "hideFromHome", false, [&] {
+    return guarded("hideFromHome", false, [&] {
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement statement(*db_, kHideFromHome);
         bindBytes(statement, 1, title);
@@ -355,7 +393,7 @@ bool Library::follow(std::string_view title, int seenCount, std::int64_t at, con
                          "follow refused: " + std::to_string(seenCount) + " episodes for " + file_.string());
         return false;
     }
-    return guarded(file_, "follow", false, [&] {
+    return guarded("follow", false, [&] {
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement statement(*db_, kFollow);
         bindBytes(statement, 1, title);
@@ -369,7 +407,7 @@ bool Library::follow(std::string_view title, int seenCount, std::int64_t at, con
 }
 
 bool Library::unfollow(std::string_view title) {
-    return guarded(file_, "unfollow", false, [&] {
+    return guarded("unfollow", false, [&] {
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement statement(*db_, "DELETE FROM follows WHERE title = ?1");
         bindBytes(statement, 1, title);
@@ -380,7 +418,7 @@ bool Library::unfollow(std::string_view title) {
 }
 
 std::optional<FollowRecord> Library::followed(std::string_view title) const {
-    return guarded(file_, "followed", std::optional<FollowRecord>(), [&]() -> std::optional<FollowRecord> {
+    return guarded("followed", std::optional<FollowRecord>(), [&]() -> std::optional<FollowRecord> {
         SQLite::Statement query(*db_,
                                 std::string("SELECT ") + kFollowColumns + " FROM follows WHERE title = ?1");
         bindBytes(query, 1, title);
@@ -392,7 +430,7 @@ std::optional<FollowRecord> Library::followed(std::string_view title) const {
 }
 
 std::vector<FollowRecord> Library::follows(std::size_t limit) const {
-    return guarded(file_, "follows", std::vector<FollowRecord>(), [&] {
+    return guarded("follows", std::vector<FollowRecord>(), [&] {
         SQLite::Statement query(
             *db_, std::string("SELECT ") + kFollowColumns + " FROM follows ORDER BY seq DESC LIMIT ?1");
         query.bind(1, static_cast<int64_t>(sqlLimit(limit)));
@@ -410,7 +448,7 @@ bool Library::setSeenCount(std::string_view title, int count) {
                                                      " episodes for " + file_.string());
         return false;
     }
-    return guarded(file_, "setSeenCount", false, [&] {
+    return guarded("setSeenCount", false, [&] {
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement statement(*db_,
                                     "UPDATE follows SET seen_count = ?2, listed_count = ?2 WHERE title = ?1");
@@ -428,7 +466,7 @@ bool Library::setListedCount(std::string_view title, int count, std::int64_t at)
                                                      " episodes for " + file_.string());
         return false;
     }
-    return guarded(file_, "setListedCount", false, [&] {
+    return guarded("setListedCount", false, [&] {
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement statement(*db_,
                                     "UPDATE follows SET listed_count = ?2, checked_at = ?3, "

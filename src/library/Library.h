@@ -5,6 +5,8 @@
 // program runs) never lose or corrupt a record. Failures are logged (LogArea::Library, with the file)
 // and returned as false / empty values; no exception leaves this class.
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -29,7 +31,8 @@ public:
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
 
-    // Upsert by (title, episode); sets finished; makes the episode its title's last one.
+    // Upsert by (title, episode); sets finished; makes the episode its title's last one. A position or
+    // duration that is not sane (isSaneSeconds) is refused: false, nothing written.
     bool save(const PositionUpdate& update);
     std::optional<EpisodeRecord> episode(std::string_view title, std::string_view episode) const;
     std::vector<EpisodeRecord> history(std::size_t limit = SIZE_MAX) const;  // most recent first
@@ -69,11 +72,29 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
 
+    // Why the latest call failed (SQLite's words), empty after one that succeeded. A call that fails
+    // returns what an empty library would; this tells the two apart.
+    const std::string& lastFailure() const { return lastFailure_; }
+    // The latest call found the file damaged (SQLite's "malformed"): no later call will do better.
+    bool damaged() const { return damaged_; }
+
+    // From now on a locked file fails at once instead of waiting its turn (up to 5 s a call): the
+    // program is closing. Any thread.
+    void stopWaiting() { stopWaiting_ = true; }
+
 private:
+    template <typename Result, typename Body>
+    Result guarded(const char* what, Result fallback, Body&& body) const;
+    bool refuse(const std::string& why) const;
     bool setMark(const char* what, const char* upsert, std::string_view title, double seconds);
+    static int onBusy(void* self, int attempts);
 
     std::unique_ptr<SQLite::Database> db_;
     std::filesystem::path file_;
+    mutable std::string lastFailure_;
+    mutable bool damaged_ = false;
+    std::atomic<bool> stopWaiting_ = false;
+    std::chrono::steady_clock::time_point busySince_;
 };
 
 }  // namespace velmora::library

@@ -67,6 +67,11 @@ inline constexpr int kMaxEpisodeCount = 100000;
 
 inline constexpr int kLineCount = 7;
 
+// No episode is longer: a position or duration beyond it (a page's MediaSource can claim 1e308 s) is
+// refused, as is one that is not finite. (A negative one is taken as 0 where it is kept.)
+inline constexpr double kLongestEpisodeSeconds = 48.0 * 3600;
+bool isSaneSeconds(double seconds);
+
 // Ended, or stopped in the last 5 % of a known duration.
 bool isFinished(double position, double duration, bool ended);
 

@@ -11,6 +11,7 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
+#include "DamagedLibrary.h"
 #include "TempFolder.h"
 #include "library/OpenLibrary.h"
 
@@ -408,6 +409,63 @@ TEST(DefaultLibraryFile, FollowsXdgDataHomeAndFallsBackToTheHome) {
         }
         EXPECT_EQ(defaultLibraryFile().string(), c.expected);
     }
+}
+
+// A position or duration no episode has (a page's MediaSource may claim 1e308 s) is refused, never
+// stored; one stored by an earlier release reads back as unknown.
+TEST_F(LibraryTest, AbsurdSecondsAreRefused) {
+    const double kNaN = std::numeric_limits<double>::quiet_NaN();
+    const double kInfinity = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        double position, duration;
+    } refused[] = {
+        {"position 1e300", 1e300, 600},      {"duration 1e308", 60, 1e308},
+        {"both huge", 1e300, 1e308},         {"just over 48 hours", 172800.001, 0},
+        {"NaN position", kNaN, 600},         {"infinite duration", 60, kInfinity},
+        {"minus infinity", -kInfinity, 600},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(library->save({"T", "1", "a", 0, c.position, c.duration, false, 1700000000}));
+        EXPECT_FALSE(library->lastFailure().empty());
+    }
+    for (const double seconds : {1e300, 1e308, 172800.001}) {
+        SCOPED_TRACE(seconds);
+        EXPECT_FALSE(library->setOpeningEnd("T", seconds));
+        EXPECT_FALSE(library->setEndingStart("T", seconds));
+    }
+    EXPECT_EQ(rowCount("episodes"), 0);
+    EXPECT_EQ(rowCount("titles"), 0);
+    EXPECT_EQ(rowCount("title_marks"), 0);
+
+    ASSERT_TRUE(library->save({"T", "1", "a", 0, 172800, 172800, false, 1700000000}));
+    {
+        SQLite::Database raw(folder.libraryFile().string(), SQLite::OPEN_READWRITE);
+        raw.exec("UPDATE episodes SET position = 1e300, duration = 1e308");
+    }
+    const auto record = library->episode("T", "1");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->position, 0);
+    EXPECT_EQ(record->duration, 0);
+}
+
+// Damaged pages in a file of ours are an error, not an empty history: every call says so.
+TEST(LibraryDamage, ReadsAndSavesFailWithSqlitesReason) {
+    test::TempFolder folder;
+    ASSERT_EQ(test::makeDamagedLibrary(folder.libraryFile()), "");
+    auto opened = openLibrary(folder.libraryFile());
+    ASSERT_EQ(opened.outcome, OpenOutcome::Opened) << opened.message;
+    Library& library = *opened.library;
+
+    EXPECT_TRUE(library.history().empty());
+    EXPECT_TRUE(library.damaged());
+    EXPECT_NE(library.lastFailure().find("malformed"), std::string::npos) << library.lastFailure();
+    EXPECT_TRUE(library.recentTitles().empty());
+    EXPECT_TRUE(library.damaged());
+    EXPECT_FALSE(library.save({"T", "1", "a", 0, 60, 600, false, 1700000000}));
+    EXPECT_TRUE(library.damaged());
+    EXPECT_NE(library.lastFailure().find("malformed"), std::string::npos) << library.lastFailure();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "TempFolder.h"
@@ -330,6 +331,27 @@ TEST(OpenLibrary, AFileOfANewerSchemaIsLeftAloneAndUnavailable) {
     EXPECT_EQ(opened.outcome, OpenOutcome::Unavailable);
     EXPECT_NE(opened.message.find("newer"), std::string::npos) << opened.message;
     EXPECT_TRUE(movedAside(file).empty());
+}
+
+// A folder or a FIFO where the file should be is told as such, and left alone (a FIFO would block
+// the open for ever).
+TEST(OpenLibrary, SomethingOtherThanAFileInItsPlaceIsUnavailable) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+        test::TempFolder folder;
+        const fs::path file = folder.libraryFile();
+        fs::create_directories(file.parent_path());
+        if (fifo) {
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        } else {
+            fs::create_directories(file);
+        }
+        const auto opened = openLibrary(file);
+        EXPECT_EQ(opened.outcome, OpenOutcome::Unavailable);
+        EXPECT_NE(opened.message.find("not a regular file"), std::string::npos) << opened.message;
+        EXPECT_TRUE(movedAside(file).empty());
+        EXPECT_EQ(fs::is_fifo(file), fifo);
+    }
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ int runMenu(const CommandSpec& spec, const ParsedArguments& args, Console& conso
         for (std::size_t g = 0; g < items->groups.size(); ++g) {
             console.writeUtf8(std::string(kGroupCaptions[g]) + "\n");
             for (const Text& item : items->groups[g]) {
-                console.writeText("  " + item + "\n");
+                console.write("  " + console.shown(item) + "\n");
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include "app/QtLog.h"
 #include "app/web/HtmlView.h"
+#include "app/web/PlayerPage.h"
 
 namespace velmora::app {
 
@@ -18,6 +19,14 @@ PlaybackWatch::PlaybackWatch(HtmlView* view, std::chrono::milliseconds noVideoLi
 }
 
 void PlaybackWatch::watch() {
+    // A player page made after this watch was: connected here, once.
+    if (auto* page = qobject_cast<PlayerPage*>(view_->page())) {
+        connect(page, &PlayerPage::navigationRefused, this, &PlaybackWatch::onNavigationRefused,
+                Qt::UniqueConnection);
+        connect(page, &QWebEnginePage::loadingChanged, this, &PlaybackWatch::onLoadingChanged,
+                Qt::UniqueConnection);
+    }
+    addressLoading_ = false;
     watching_ = true;
     noVideo_.start();
 }
@@ -29,6 +38,27 @@ void PlaybackWatch::videoPlayable() {
 void PlaybackWatch::stop() {
     watching_ = false;
     noVideo_.stop();
+}
+
+void PlaybackWatch::onNavigationRefused() {
+    fail(QStringLiteral("sent to an address that is not a web address"));
+}
+
+// A load of the attempt's address that stops while the page still holds the program's blank document
+// led nowhere: the engine ended it without a page, as for a redirect to view-source:. Only a load
+// started after watch() counts: the previous attempt's is stopped by this one's navigation.
+void PlaybackWatch::onLoadingChanged(const QWebEngineLoadingInfo& loading) {
+    if (!watching_ || loading.url() != view_->address()) {
+        return;
+    }
+    if (loading.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        addressLoading_ = true;
+        return;
+    }
+    if (addressLoading_ && loading.status() == QWebEngineLoadingInfo::LoadStoppedStatus &&
+        view_->page()->url().scheme() == QLatin1String("about")) {
+        fail(QStringLiteral("the address led nowhere"));
+    }
 }
 
 void PlaybackWatch::fail(const QString& reason) {

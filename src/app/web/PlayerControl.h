@@ -9,6 +9,9 @@
 // and commands carry that token down the frame tree; see the script for why a page cannot drive or
 // spoof the path.
 //
+// A report of a position or duration that is not finite or beyond the longest episode (48 hours) is
+// refused: that document is not taken for the video.
+//
 // Commands given before any video reported are dropped, except seekWhenReady, which waits for the first
 // report of a video whose duration is known.
 
@@ -79,6 +82,7 @@ private:
     QString prefix_;         // "velmora-player <secret> "
     QString document_;       // token of the document that reported last
     QSet<QString> retired_;  // documents of earlier videos
+    QSet<QString> refused_;  // documents whose reports were refused (logged once each)
     VideoState state_;
     double pendingSeek_ = -1;
     bool editing_ = false;
