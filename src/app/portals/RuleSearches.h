@@ -98,7 +98,7 @@ private:
         QTimer* timer = nullptr;
         void stop();
     };
-    Channel& begin(Channel& channel, std::size_t portals);
+    static Channel& begin(Channel& channel, std::size_t portals);
 
     std::chrono::milliseconds limit_ = kDefaultLimit;
     Channel searches_;
