@@ -256,10 +256,13 @@ TEST_F(CliRule, TestTellsAChangedPageFromAnEmptySearch) {
         SCOPED_TRACE(c.title);
         const CliResult r = runCli({"rule", "test", rule, "--title", c.title, "--host", host}, onPortal());
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.out.find("the portal's page seems to have changed") != std::string::npos, c.told) << r.out;
+        EXPECT_EQ(r.out.find("the portal's page seems to have changed") != std::string::npos, c.told)
+            << r.out;
         if (c.told) {
-            EXPECT_NE(r.out.find("the portal's page seems to have changed (search: items: JSON pointer /list not found)"),
-                      std::string::npos)
+            EXPECT_NE(
+                r.out.find(
+                    "the portal's page seems to have changed (search: items: JSON pointer /list not found)"),
+                std::string::npos)
                 << r.out;
         }
     }
