@@ -460,6 +460,10 @@ void MainWindow::loadPortals() {
 
 void MainWindow::searchOnRules(const Text& title, int chosen) {
     ruleSearch_ = {};
+    ruleSearch_.title = bytesOf(title);
+    // Nothing to follow until a candidate is opened: its title is the one followed.
+    searchedTitleGbk_.clear();
+    updateFollowButton();
     openedPortal_ = -1;
     openedCandidate_ = -1;
     titleRows_ = {};
@@ -496,8 +500,7 @@ void MainWindow::onCandidatesFound(quint64 /*search*/, int portal, const QList<F
     if (ruleSearch_.portals.size() == 1 && !ruleSearch_.opened) {
         int best = 0;
         for (int i = 0; i < found.size(); ++i) {
-            if (found[i].titleGbk ==
-                QByteArray(searchedTitleGbk_.data(), static_cast<qsizetype>(searchedTitleGbk_.size()))) {
+            if (found[i].titleGbk == ruleSearch_.title) {
                 best = i;
                 break;
             }
@@ -809,8 +812,16 @@ bool MainWindow::checkFollows() {
     std::vector<FollowWatcher::Title> titles;
     const posters::PosterCache cache(settings::posterCacheFolder(settings::environmentLookup));
     for (const QByteArray& title : std::as_const(followed_)) {
+        // The check reads the built-in portal's pages; a title followed on another portal is not there.
+        const auto portal = cardPortals_.constFind(title);
+        if (portal != cardPortals_.constEnd() && *portal != library::kBuiltinPortal) {
+            continue;
+        }
         titles.push_back({title, !cache.contains(std::string_view(title.constData(),
                                                                   static_cast<std::size_t>(title.size())))});
+    }
+    if (titles.empty()) {
+        return false;
     }
     return followWatcher_->check(std::move(titles), session_.hosts());
 }

@@ -199,6 +199,7 @@ private:
     std::string listedPortal_ = portals::kBuiltinId;
     // The current search on rules: which portals (indexes into portals_), how each ended, its candidates.
     struct RuleSearchState {
+        QByteArray title;  // as typed (GBK)
         std::vector<int> portals;
         std::vector<QList<FoundCandidate>> found;
         std::vector<QString> failures;
