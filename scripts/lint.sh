@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Lint: the .clang-format check over every C++ file in the tree, and clang-tidy (.clang-tidy) over the
-# sources in src/ and tools/ with the release build's compile commands. Exits non-zero on any finding.
+# sources in src/ and tools/ with the release tree's compile commands. Exits non-zero on any finding.
 #   scripts/lint.sh [format|tidy|all]   (default: all)
 #   scripts/lint.sh fix                 reformat the files that the format check would report
 #   LINT_JOBS   clang-tidy processes at once (default: one a core)
@@ -31,16 +31,30 @@ tidy_sources() {
   git ls-files -- 'src/*.cpp' 'tools/*.cpp'
 }
 
+# The release tree's compile commands, configured once (a configured tree regenerates itself only when
+# a CMake file changed), less the precompiled header: clang-tidy parses every file with its own
+# includes, and could not read GCC's precompiled header anyway.
+tidy_database() {
+  if [ -f build/release/build.ninja ]; then
+    cmake --build build/release --target build.ninja >/dev/null
+  else
+    cmake --preset release >/dev/null
+  fi
+  mkdir -p build/release/tidy
+  sed -E 's# -Winvalid-pch -include [^ ]*/cmake_pch\.hxx##g' build/release/compile_commands.json \
+    >build/release/tidy/compile_commands.json
+}
+
 check_tidy() {
-  # The compile commands come from the release configuration; no build is needed.
-  cmake --preset release >/dev/null
+  tidy_database
   local logs jobs
   logs=$(mktemp -d)
   jobs="${LINT_JOBS:-$(nproc)}"
   # One clang-tidy a file, $jobs at once, each writing its own log so that parallel output never
-  # interleaves; a file's log ends with its exit status.
-  tidy_sources | tr '\n' '\0' | xargs -0 -P "$jobs" -I{} sh -c \
-    'log="$1/$(printf %s "$2" | tr / _).log"; clang-tidy -p build/release --quiet --warnings-as-errors="*" "$2" >"$log" 2>/dev/null; echo "exit $?" >>"$log"' \
+  # interleaves; a file's log ends with its exit status. The largest files go first, so that no long
+  # one is left running alone at the end.
+  tidy_sources | xargs -d '\n' ls -S | tr '\n' '\0' | xargs -0 -P "$jobs" -I{} sh -c \
+    'log="$1/$(printf %s "$2" | tr / _).log"; clang-tidy -p build/release/tidy --quiet --warnings-as-errors="*" "$2" >"$log" 2>/dev/null; echo "exit $?" >>"$log"' \
     _ "$logs" {}
   local findings failed
   # A header seen by many files reports its findings once.
