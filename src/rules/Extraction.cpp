@@ -179,8 +179,16 @@ ResultsResult readResults(const Rule& rule, const Text& page, const std::string&
     ResultsResult result;
     const bool gbk = isGbk(rule);
     Tracer tracer(tracing);
-    const Scope pageScope = Scope::viewOf(page, gbk);
+    Scope pageScope = Scope::viewOf(page, gbk);
     const ResultsStep& step = rule.results;
+    if (step.section) {
+        Found section = tracer.run("section", *step.section, pageScope);
+        if (section.values.empty()) {
+            result.fields = tracer.take();
+            return result;
+        }
+        pageScope = std::move(section.values.front());
+    }
     const auto resolved = [&](const Text& value) {
         return value.empty() ? std::string() : resolveAddress(pageAddress, value).value_or(std::string());
     };

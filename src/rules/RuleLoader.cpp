@@ -580,7 +580,8 @@ void Loader::results(const toml::table& root, Rule& rule) {
     if (results == nullptr) {
         return;
     }
-    checkKeys(*results, {"items", "title", "link", "poster"}, "[results]");
+    checkKeys(*results, {"section", "items", "title", "link", "poster"}, "[results]");
+    rule.results.section = extractor(*results, "section", "results", false);
     rule.results.items = extractor(*results, "items", "results", false);
     rule.results.title = extractor(*results, "title", "results", false);
     if (auto link = extractor(*results, "link", "results", true)) {
