@@ -11,8 +11,8 @@
 
 #include <toml++/toml.h>
 
+#include "base/TomlNesting.h"
 #include "hosts/HostConfig.h"
-#include "rules/TomlNesting.h"
 #include "text/CodePage.h"
 
 namespace velmora::rules {
@@ -691,7 +691,7 @@ LoadedRule Loader::load(std::string_view text) {
             {file_, 1, 1, "a rule file is at most " + std::to_string(kMaxRuleBytes / 1024) + " KiB"});
         return {std::nullopt, errors_};
     }
-    if (const auto deep = tooDeeplyNested(text, kMaxRuleNesting)) {
+    if (const auto deep = base::tomlNestedTooDeep(text, kMaxRuleNesting)) {
         errors_.push_back({file_, deep->line, deep->column,
                            "nested deeper than " + std::to_string(kMaxRuleNesting) + " levels"});
         return {std::nullopt, errors_};
