@@ -71,6 +71,17 @@ middle.addEventListener('message', function (e) {
 </script></body></html>)";
 }
 
+// A player page in a shown view, as the program shows it.
+struct ShownPlayer {
+    QWebEngineView view;
+    PlayerPage* page = new PlayerPage(&view);
+    ShownPlayer() {
+        view.setPage(page);
+        view.resize(640, 480);
+        view.show();
+    }
+};
+
 }  // namespace
 
 class PlayerControlTest : public QObject {
@@ -87,11 +98,8 @@ private slots:
         top.set("/top.html", R"(<!DOCTYPE html><html><body><iframe allow="autoplay" src=")" +
                                  frame.url("/frame.html") + R"("></iframe></body></html>)");
 
-        QWebEngineView view;
-        auto* page = new PlayerPage(&view);
-        view.setPage(page);
-        view.resize(640, 480);
-        view.show();
+        ShownPlayer shown;
+        PlayerPage* page = shown.page;
         PlayerControl& control = page->playerControl();
         QList<VideoState> reports;
         connect(&control, &PlayerControl::stateReported, this,
@@ -135,11 +143,8 @@ private slots:
                                      R"("></video></body></html>)");
         top.set("/page.html", middleFramePage(middle.toStdString(), frame.url("/frame.html")));
 
-        QWebEngineView view;
-        auto* page = new PlayerPage(&view);
-        view.setPage(page);
-        view.resize(640, 480);
-        view.show();
+        ShownPlayer shown;
+        PlayerPage* page = shown.page;
         PlayerControl& control = page->playerControl();
         page->setUrl(QUrl(QString::fromStdString(top.url("/page.html"))));
         QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && control.state().position > 0.5, kLoadTimeoutMs);
@@ -173,11 +178,8 @@ source.addEventListener('sourceopen', function () {
   });
 });
 </script></body></html>)");
-        QWebEngineView view;
-        auto* page = new PlayerPage(&view);
-        view.setPage(page);
-        view.resize(640, 480);
-        view.show();
+        ShownPlayer shown;
+        PlayerPage* page = shown.page;
         PlayerControl& control = page->playerControl();
         QList<VideoState> reports;
         connect(&control, &PlayerControl::stateReported, this,
