@@ -71,15 +71,20 @@ middle.addEventListener('message', function (e) {
 </script></body></html>)";
 }
 
-// A player page in a shown view, as the program shows it.
+// A player page in a shown view, as the program shows it, and every state its control reported.
 struct ShownPlayer {
+    QList<VideoState> reports;
     QWebEngineView view;
     PlayerPage* page = new PlayerPage(&view);
     ShownPlayer() {
         view.setPage(page);
         view.resize(640, 480);
         view.show();
+        QObject::connect(&page->playerControl(), &PlayerControl::stateReported, page,
+                         [this](const VideoState& state) { reports.append(state); });
     }
+    ShownPlayer(const ShownPlayer&) = delete;
+    ShownPlayer& operator=(const ShownPlayer&) = delete;
 };
 
 }  // namespace
@@ -101,9 +106,7 @@ private slots:
         ShownPlayer shown;
         PlayerPage* page = shown.page;
         PlayerControl& control = page->playerControl();
-        QList<VideoState> reports;
-        connect(&control, &PlayerControl::stateReported, this,
-                [&reports](const VideoState& state) { reports.append(state); });
+        const QList<VideoState>& reports = shown.reports;
         page->setUrl(QUrl(QString::fromStdString(top.url("/top.html"))));
 
         QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && control.state().position > 0.5, kLoadTimeoutMs);
@@ -181,9 +184,7 @@ source.addEventListener('sourceopen', function () {
         ShownPlayer shown;
         PlayerPage* page = shown.page;
         PlayerControl& control = page->playerControl();
-        QList<VideoState> reports;
-        connect(&control, &PlayerControl::stateReported, this,
-                [&reports](const VideoState& state) { reports.append(state); });
+        const QList<VideoState>& reports = shown.reports;
         page->setUrl(QUrl(QString::fromStdString(pages.url("/absurd.html"))));
 
         QTRY_COMPARE_WITH_TIMEOUT(control.state().duration, 120.0, kLoadTimeoutMs);
