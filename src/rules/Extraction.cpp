@@ -1,5 +1,6 @@
 #include "rules/Extraction.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <span>
@@ -157,6 +158,7 @@ EpisodeResult readEpisodes(const Rule& rule, const Text& page, const std::string
                 textsOf(std::move(tracer.run("address", layout.address, group).values));
             const std::size_t count = layout.label ? labels.size() : addresses.size();
             found += count;
+            rows.reserve(rows.size() + std::min(count, addresses.size()));
             for (std::size_t i = 0; i < count && i < addresses.size(); ++i) {
                 addRow(layout.label ? labels[i] : Text(), groupName, addresses[i]);
             }

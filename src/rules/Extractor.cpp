@@ -307,6 +307,7 @@ Found CompiledExtractor::runBetween(const Text& text) const {
                                ? "left marker not found"
                                : "right marker not found after the left one on its line";
         }
+        found.values.reserve(texts.size());
         for (auto& value : texts) {
             found.values.push_back(textScope(std::move(value), gbk));
         }
