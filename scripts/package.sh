@@ -16,7 +16,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 source scripts/env.sh
 
-cmake --preset release >/dev/null
+# The release tree of the test suite, when there is one: configured already, built already.
+[ -f build/release/build.ninja ] || cmake --preset release >/dev/null
 cmake --build --preset release --target velmora velmora-cli velmora-portal velmora-cli-man
 
 out=$PWD/build/release/package
