@@ -27,6 +27,8 @@ RuleSearches::RuleSearches(QObject* parent)
     for (Channel* channel : {&searches_, &opens_}) {
         channel->timer = new QTimer(this);
         channel->timer->setSingleShot(true);
+        // A coarse timer may fire 5 % early; a portal gets its whole time limit.
+        channel->timer->setTimerType(Qt::PreciseTimer);
     }
 }
 
