@@ -13,6 +13,9 @@ namespace {
 
 // Posters read per portal and search; a portal listing hundreds of candidates costs no more.
 constexpr int kMaxPosters = 12;
+// A transfer may run a little past the time limit: the limit's timer, not curl's own deadline, is what
+// tells a portal that does not answer (it marks the portal silent and cancels the transfer).
+constexpr std::chrono::milliseconds kPastTheLimit{1000};
 
 QByteArray bytesOf(const std::string& text) {
     return {text.data(), static_cast<qsizetype>(text.size())};
@@ -73,7 +76,7 @@ std::uint64_t RuleSearches::search(const std::vector<RulePortal>& portals, const
         const int portal = static_cast<int>(index);
         std::thread([this, dispatcher = dispatcher_, token, number, portal, rule = portals[index].rule,
                      fixtures = portals[index].fixtures, title, limit = limit_] {
-            const auto fetcher = rules::networkFetcher(*token, limit);
+            const auto fetcher = rules::networkFetcher(*token, limit + kPastTheLimit);
             portals::SearchOutcome outcome = portals::searchPortal(*rule, *fetcher, title, fixtures);
             QList<FoundCandidate> found;
             for (const rules::Candidate& candidate : outcome.candidates) {
@@ -127,7 +130,7 @@ std::uint64_t RuleSearches::open(const RulePortal& portal, const FoundCandidate&
     const auto& token = channel.tokens.front();
     std::thread([this, dispatcher = dispatcher_, token, number, rule = portal.rule,
                  fixtures = portal.fixtures, link = candidate.link, limit = limit_] {
-        const auto fetcher = rules::networkFetcher(*token, limit);
+        const auto fetcher = rules::networkFetcher(*token, limit + kPastTheLimit);
         const portals::TitleOutcome outcome = portals::readTitle(*rule, *fetcher, link, fixtures);
         TitleRows rows;
         for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
