@@ -3,7 +3,9 @@
 //   (a) process start to the main window mapped and to its first paint, beside a plain Qt Widgets
 //       window (bench_plain_window) started in the same run, and process start to both roller-menu
 //       groups filled. Targets: at most 1.5x the plain window mapped, 2x painted;
-//   (b) the longest UI-thread stall, as the lateness of a 10 ms timer on the UI thread, in four cases:
+//   (b) the longest UI-thread stall, as the lateness of a 10 ms timer on the UI thread once the window is
+//       mapped (what the thread spent before, building the window, is reported beside it as
+//       before_map_ms), in four cases:
 //       start-up against a portal that accepts connections and never answers, beside start-up against
 //       a portal that answers at once (the same figure without the waiting); a search whose poster
 //       takes 4 s; a search whose page holds 50,000 divs; list pages of 1.5 million titles each (over
@@ -54,7 +56,7 @@
 #include "app/RollerMenu.h"
 #include "app/web/HtmlView.h"
 #include "app/web/PlayerControl.h"
-#include "app/web/PlayerPage.h"
+#include "app/web/PlayerPort.h"
 #include "loopback/LoopbackServer.h"
 #include "sample-portal/Catalogue.h"
 #include "sample-portal/PngImage.h"
@@ -214,6 +216,15 @@ public:
         timer_.start();
     }
     void reset() { worst_ = {}; }
+    // Counts from now on afresh; returns the longest stall until now (the one in progress included).
+    double restart() {
+        const auto now = Clock::now();
+        const double before =
+            std::max(std::chrono::duration<double, std::milli>(now - last_ - 10ms).count(), worstMs());
+        last_ = now;
+        worst_ = {};
+        return before;
+    }
     double worstMs() const { return std::chrono::duration<double, std::milli>(worst_).count(); }
 
 private:
@@ -245,6 +256,11 @@ public:
             static_cast<QWindow*>(watched)->isExposed()) {
             mapped_ = true;
             report("mapped " + std::to_string(msSinceStart()));
+            // A stall is the window on screen not answering: what came before its mapping (the
+            // program building it) is the start-up figure's, reported on its own.
+            if (probe() != nullptr) {
+                report("premap " + std::to_string(probe()->restart()));
+            }
         }
         if (!painted_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->isWindow()) {
@@ -338,8 +354,7 @@ bool playAnEvening(velmora::app::MainWindow& window) {
     }
     auto* list = control<velmora::app::EpisodeList>(window, "超级列表框1");
     auto* view = control<velmora::app::HtmlView>(window, "超文本浏览框2");
-    velmora::app::PlayerControl& player =
-        static_cast<velmora::app::PlayerPage*>(view->page())->playerControl();
+    velmora::app::PlayerControl& player = view->player()->playerControl();
     const auto playFirst = [&] {
         list->selectRow(0);
         window.onEpisodeDoubleClicked();
@@ -571,12 +586,17 @@ void runStallCase(benchmark::State& state, SiteMode siteMode, const char* childM
     setenv(kChildTitles, std::to_string(listTitles).c_str(), 1);
     int withoutRows = 0;
     double filledMs = 0;
+    double beforeMapMs = 0;
     for (auto _ : state) {
         Child program(self(), childMode);
         double elapsedMs = 0;
         std::string line;
         do {
             line = program.nextLine(elapsedMs);
+            double premap = 0;
+            if (std::sscanf(line.c_str(), "premap %lf", &premap) == 1) {
+                beforeMapMs += premap;
+            }
             if (line.starts_with("filled")) {
                 filledMs += elapsedMs - std::chrono::duration<double, std::milli>(kHugeListDelay).count();
             }
@@ -596,6 +616,7 @@ void runStallCase(benchmark::State& state, SiteMode siteMode, const char* childM
         state.SetIterationTime(stallMs / 1000);
     }
     state.counters["runs_without_rows"] = withoutRows;
+    state.counters["before_map_ms"] = benchmark::Counter(beforeMapMs, benchmark::Counter::kAvgIterations);
     if (siteMode == SiteMode::HugeLists) {
         // From the list pages' answer to both groups filled (or to giving up on them).
         state.counters["filled_ms"] = benchmark::Counter(filledMs, benchmark::Counter::kAvgIterations);

@@ -6,6 +6,7 @@
 
 #include "app/QtLog.h"
 #include "app/web/QtWindowSystem.h"
+#include "page/PageAgent.h"
 #include "app/web/WebText.h"
 
 namespace velmora::app {

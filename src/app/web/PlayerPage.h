@@ -23,13 +23,13 @@
 #include <memory>
 
 #include "app/web/DialogAllowance.h"
+#include "app/web/PagePlayerControl.h"
 
 class QWebEngineNewWindowRequest;
 
 namespace velmora::app {
 
 class FullscreenController;
-class PagePlayerControl;
 class PlayerPort;
 
 class PlayerPage : public QWebEnginePage {
