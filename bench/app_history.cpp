@@ -19,10 +19,10 @@
 #include <benchmark/benchmark.h>
 
 #include "app/MainWindow.h"
-#include "app/PositionRecorder.h"
 #include "app/Program.h"
 #include "app/RollerMenu.h"
 #include "app/WatchHistory.h"
+#include "app/playback/PositionRecorder.h"
 #include "app/web/PagePlayerControl.h"
 #include "library/LibraryWorker.h"
 #include "library/OpenLibrary.h"

@@ -21,8 +21,9 @@ void LineHealth::start(const QStringList& addresses) {
     cancel_ = std::make_unique<http::CancelToken>();
     probes_.reserve(static_cast<std::size_t>(addresses.size()));
     for (int line = 0; line < addresses.size(); ++line) {
-        // Prefixes are plain ASCII, the same bytes in every code page.
-        Text root = http::hostRoot(addresses.at(line).toStdString());
+        // Roots are plain ASCII (the host passed the host-and-port check), the same bytes in every code
+        // page.
+        Text root = addresses.at(line).toStdString();
         try {
             probes_.emplace_back([this, round, line, root = std::move(root), cancel = cancel_.get(),
                                   limit = limit_] {

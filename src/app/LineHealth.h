@@ -30,8 +30,8 @@ public:
     LineHealth(const LineHealth&) = delete;
     LineHealth& operator=(const LineHealth&) = delete;
 
-    // Probes the host root of each address (line i is addresses[i]). A round still running is cancelled
-    // first and what it still reports is dropped. UI thread only, as is every call here.
+    // Probes each address as it is (line i is addresses[i], its service root). A round still running is
+    // cancelled first and what it still reports is dropped. UI thread only, as is every call here.
     void start(const QStringList& addresses);
     // Cancels the running round; it reports nothing more.
     void stop();

@@ -61,10 +61,9 @@ private:
 
 }  // namespace
 
-LineWindow::LineWindow(PlaybackLineTable lines, QLineEdit* prefixBox, MessagePrompt prompt)
+LineWindow::LineWindow(PlaybackLineTable lines, MessagePrompt prompt)
     : QWidget(nullptr, Qt::Window),
       lines_(std::move(lines)),
-      prefixBox_(prefixBox),
       prompt_(std::move(prompt)),
       lineChoice_(new QComboBox(this)),
       confirmButton_(new QPushButton(QStringLiteral("确定选择"), this)),
@@ -106,9 +105,7 @@ void LineWindow::onLineConfirmed() {
     if (!PlaybackLineTable::isLine(index)) {
         return;
     }
-    if (prefixBox_ != nullptr) {
-        prefixBox_->setText(lines_.prefix(index));
-    }
+    emit lineConfirmed(index);
     if (prompt_) {
         prompt_(QStringLiteral("更换线路成功！请重新选集！"));
     }
@@ -144,13 +141,13 @@ void LineWindow::hideEvent(QHideEvent* event) {
 }
 
 void LineWindow::startProbes() {
-    QStringList prefixes;
+    QStringList roots;
     for (int line = 0; line < PlaybackLineTable::kLineCount; ++line) {
-        prefixes.append(lines_.prefix(line));
+        roots.append(lines_.root(line));
         lineChoice_->setItemData(line, measuring(), kHealthRole);
     }
     showChosenHealth();
-    health_->start(prefixes);
+    health_->start(roots);
 }
 
 void LineWindow::showProbe(int line, std::optional<int> milliseconds) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -10,7 +9,6 @@
 class QComboBox;
 class QHideEvent;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QShowEvent;
 
@@ -25,8 +23,7 @@ class LineWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // prefixBox is the main window's hidden edit box holding the current line prefix.
-    LineWindow(PlaybackLineTable lines, QLineEdit* prefixBox, MessagePrompt prompt);
+    LineWindow(PlaybackLineTable lines, MessagePrompt prompt);
 
     void onLineConfirmed();
     // The hosts changed in the settings: the next confirmation writes a prefix of the new table, and a
@@ -35,6 +32,10 @@ public:
     // What the window shows for line: "测速中…" while it is measured, "35 ms" or "不可用"; empty before
     // the first measurement and outside 0 to 6.
     QString healthText(int line) const;
+
+signals:
+    // The user confirmed line (0 to 6); the confirmation's message follows.
+    void lineConfirmed(int line);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -46,7 +47,6 @@ private:
     void showChosenHealth();
 
     PlaybackLineTable lines_;
-    QPointer<QLineEdit> prefixBox_;
     MessagePrompt prompt_;
     QComboBox* lineChoice_;
     QPushButton* confirmButton_;

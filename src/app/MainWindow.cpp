@@ -13,7 +13,6 @@
 #include "app/HyperlinkLabel.h"
 #include "app/LineWindow.h"
 #include "app/MainWindowLayout.h"
-#include "app/NextEpisodeCountdown.h"
 #include "app/PictureBox.h"
 #include "app/QtEpisodeSink.h"
 #include "app/QtMenuSink.h"
@@ -22,11 +21,11 @@
 #include "app/SettingsDialog.h"
 #include "app/StatusLine.h"
 #include "app/WatchHistory.h"
+#include "app/playback/EpisodePlayback.h"
+#include "app/playback/EpisodeRows.h"
 #include "app/web/FullscreenController.h"
 #include "app/web/HtmlView.h"
 #include "app/web/LoaderPage.h"
-#include "app/web/PlaybackWatch.h"
-#include "app/web/PlayerControl.h"
 #include "app/web/PlayerPage.h"
 #include "app/web/QtWindowSystem.h"
 #include "app/web/WebText.h"
@@ -60,24 +59,30 @@ void bringToFront(QWidget* window) {
     window->activateWindow();
 }
 
+// The list's rows as playback reads them: the current search's, of the title searched.
+class ListRows : public EpisodeRows {
+public:
+    ListRows(EpisodeList& list, const Text& title, const session::Session& session)
+        : list_(list), title_(title), session_(session) {}
+
+    int rowCount() const override { return list_.rowCount(); }
+    QString label(int row) const override { return list_.cellText(row, 0); }
+    QString address(int row) const override { return list_.cellText(row, 1); }
+    int selectedRow() const override { return list_.selectedRow(); }
+    void select(int row) override { list_.selectRow(row); }
+    Text title() const override { return title_; }
+    std::uint64_t search() const override { return session_.currentSearch(); }
+
+private:
+    EpisodeList& list_;
+    const Text& title_;
+    const session::Session& session_;
+};
+
 }  // namespace
 
 MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, settings::Settings settings)
-    : session_(session),
-      settings_(std::move(settings)),
-      lines_(session.hosts()),
-      recorder_([this](library::PositionUpdate update) {
-          if (!history_->recording()) {
-              return;
-          }
-          std::pair<Text, Text> episode{update.title, update.episode};
-          history_->save(std::move(update));
-          // The first record of an episode may put its title first in the group.
-          if (episode != lastRecorded_) {
-              lastRecorded_ = std::move(episode);
-              refreshRecentTitles();
-          }
-      }) {
+    : session_(session), settings_(std::move(settings)), lines_(session.hosts()) {
     settings_.hosts = session.hosts();
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Velmora影视~（单击获取信息，双击播放）"));
@@ -106,43 +111,30 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, setti
     auto* settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     settingsKey->setContext(Qt::WindowShortcut);
     connect(settingsKey, &QShortcut::activated, this, &MainWindow::openSettings);
-    // A line change ends what plays on the old line as far as the history is concerned.
-    connect(prefixBox_, &QLineEdit::textChanged, this, [this] { recorder_.recordNow(); });
     connect(history_, &WatchHistory::opened, this, &MainWindow::onHistoryOpened);
     connect(history_, &WatchHistory::cleared, this, [this] {
-        lastRecorded_ = {};
         refreshRecentTitles();
         for (int row = 0; row < episodes_->rowCount(); ++row) {
             episodes_->setWatched(row, false);
         }
         markWatchedRows();
     });
-    connect(countdown_, &NextEpisodeCountdown::ticked, this, [this](int row, int seconds) {
-        statusLine_->setStatus(status::countdown(episodes_->cellText(row, 0), seconds));
-    });
-    connect(countdown_, &NextEpisodeCountdown::due, this, [this](int row) {
-        if (row < episodes_->rowCount()) {
-            episodes_->selectRow(row);
-            playRow(row);
+    // Playback decides; the window only passes on what the user did and shows what playback says.
+    connect(playback_, &EpisodePlayback::status, statusLine_, &StatusLine::setStatus);
+    connect(playback_, &EpisodePlayback::rowStarted, this, [this](int row) {
+        if (history_->available() && history_->recording()) {
+            episodes_->setWatched(row, true);
         }
     });
-    connect(episodes_, &QAbstractItemView::pressed, this, [this] {
-        if (countdown_->cancel()) {
-            statusLine_->setStatus(status::countdownCancelled());
-        }
-    });
-    connect(keys_, &PlayerKeys::escapePressed, this, [this] {
-        if (countdown_->cancel()) {
-            statusLine_->setStatus(status::countdownCancelled());
-        }
-    });
-    connect(keys_, &PlayerKeys::pressed, this, &MainWindow::onPlayerKey);
-    connect(watch_, &PlaybackWatch::failed, this, &MainWindow::onAttemptFailed);
+    connect(playback_, &EpisodePlayback::episodeRecorded, this, &MainWindow::refreshRecentTitles);
+    connect(episodes_, &QAbstractItemView::pressed, playback_, &EpisodePlayback::cancelCountdown);
+    connect(keys_, &PlayerKeys::escapePressed, playback_, &EpisodePlayback::cancelCountdown);
+    connect(keys_, &PlayerKeys::pressed, playback_, &EpisodePlayback::run);
     QTableView* recentView = menu_->groupView(kRecentGroup);
     recentView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(recentView, &QWidget::customContextMenuRequested, this, &MainWindow::showRecentMenu);
 
-    onMainWindowCreated();
+    beginStartUpWork();
 }
 
 MainWindow::~MainWindow() {
@@ -177,6 +169,7 @@ void MainWindow::createControls(QtWindowSystem& windows) {
 
     player_ = new HtmlView(windows, this, [this](QObject* owner) {
         auto* page = new PlayerPage(owner);
+        playback_->attachPage(*page);
         connect(page, &PlayerPage::addressRefused, this, [this](const QUrl& address) {
             statusLine_->setStatus(status::addressRefused(address.scheme()));
         });
@@ -219,11 +212,12 @@ void MainWindow::createControls(QtWindowSystem& windows) {
     settingsButton_->setGeometry(layout::kSettingsButton);
 
     history_ = new WatchHistory(this);
-    countdown_ = new NextEpisodeCountdown(this);
-    watch_ = new PlaybackWatch(player_);
+    rows_ = std::make_unique<ListRows>(*episodes_, searchedTitleGbk_, session_);
+    playback_ = new EpisodePlayback(player_, *history_, *rows_, lines_, this);
+    playback_->setObjectName(QStringLiteral("EpisodePlayback"));
     keys_ = new PlayerKeys(
-        player_, this, [this] { return fullscreenWindow_.data(); },
-        [this] { return connectedControl_ != nullptr && connectedControl_->editing(); }, this);
+        player_, this, [this] { return fullscreenWindow_.data(); }, [this] { return playback_->typing(); },
+        this);
 
     for (QWidget* focusable :
          {static_cast<QWidget*>(prefixBox_), static_cast<QWidget*>(searchButton_),
@@ -237,8 +231,10 @@ void MainWindow::setMessagePrompt(MessagePrompt prompt) {
     prompt_ = std::move(prompt);
 }
 
-void MainWindow::onMainWindowCreated() {
-    prefixBox_->setText(lines_.prefix(PlaybackLineTable::kDefaultLine));
+void MainWindow::beginStartUpWork() {
+    prefixBox_->setText(lines_.prefix(playback_->chosenLine()));
+    playback_->applySettings(settings_);
+    keys_->setBindings(settings_.keys);
     poster_->setDisplayMode(PictureBox::FitKeepAspect);
     // Off the UI thread: the window is shown and answers while the portal takes its time (or never
     // answers); the menu fills in page order when the pages are in.
@@ -284,8 +280,7 @@ void MainWindow::onMenuItemClicked() {
 void MainWindow::searchTitle(const Text& title) {
     // Emptied and renumbered together on the UI thread: a row of an earlier search still on its way
     // finds another search current and is dropped.
-    recorder_.recordNow();
-    countdown_->cancel();
+    playback_->searchStarted();
     episodes_->deleteAllRows();
     labelToSelect_.clear();
     searchedTitleGbk_ = title;
@@ -416,20 +411,6 @@ void MainWindow::showRecentMenu(const QPoint& position) {
     menu->popup(view->viewport()->mapToGlobal(position));
 }
 
-int MainWindow::currentLine() const {
-    // The line window writes only table prefixes into 编辑框2, so the prefix names its line.
-    for (int index = 0; index < PlaybackLineTable::kLineCount; ++index) {
-        if (lines_.prefix(index) == prefixBox_->text()) {
-            return index;
-        }
-    }
-    return -1;
-}
-
-QString MainWindow::currentLineName() const {
-    return PlaybackLineTable::itemText(currentLine());
-}
-
 void MainWindow::openSettings() {
     if (settingsDialog_ != nullptr) {
         bringToFront(settingsDialog_);
@@ -444,16 +425,16 @@ void MainWindow::openSettings() {
 }
 
 void MainWindow::applySettings(const settings::Settings& fileValues) {
-    const int line = currentLine();
     const scrape::HostConfig before = settings_.hosts;
     settings_ = fileValues;
     settings_.hosts = scrape::hostConfigFrom(settings::environmentLookup, fileValues.hosts);
     session_.setHosts(settings_.hosts);
     history_->setRecording(settings_.recordHistory);
     lines_ = PlaybackLineTable(settings_.hosts);
-    if (line >= 0) {
-        prefixBox_->setText(lines_.prefix(line));
-    }
+    playback_->setLines(lines_);
+    playback_->applySettings(settings_);
+    keys_->setBindings(settings_.keys);
+    prefixBox_->setText(lines_.prefix(playback_->chosenLine()));
     if (lineWindow_ != nullptr) {
         lineWindow_->setLines(lines_);
     }
@@ -477,19 +458,35 @@ void MainWindow::onLineLinkPressed() {
         bringToFront(lineWindow_);
         return;
     }
-    lineWindow_ = new LineWindow(lines_, prefixBox_, [this](const QString& text) {
+    lineWindow_ = new LineWindow(lines_, [this](const QString& text) {
         if (prompt_) {
             prompt_(text);
         }
     });
+    connect(lineWindow_, &LineWindow::lineConfirmed, this, &MainWindow::onLineChosen);
     lineWindow_->show();
 }
 
+void MainWindow::onLineChosen(int line) {
+    playback_->chooseLine(line);
+    prefixBox_->setText(lines_.prefix(line));
+}
+
+void MainWindow::onEpisodeDoubleClicked() {
+    const int row = episodes_->selectedRow();
+    // With no row selected there is nothing to play; opening the bare line prefix would only show the
+    // service's error page.
+    if (row < 0) {
+        return;
+    }
+    playback_->playRow(row);
+    // The keys act on what plays from now on.
+    player_->setFocus(Qt::OtherFocusReason);
+}
+
 void MainWindow::shutDown() {
-    countdown_->cancel();
-    watch_->stop();
     // What plays is recorded first; the close waits a bounded time for the write.
-    recorder_.end();
+    playback_->shutDown();
     history_->close(std::chrono::milliseconds(500));
     // A page walk in progress (the close came while it waited on the loader page) ends at once.
     loader_->abandonQueries();

@@ -6,9 +6,8 @@
 
 #include "app/MessagePrompt.h"
 #include "app/PlaybackLineTable.h"
-#include "app/PlayerKeys.h"
-#include "app/PositionRecorder.h"
 #include "app/UiDispatcher.h"
+#include "app/playback/PlayerKeys.h"
 #include "library/Records.h"
 #include "scrape/WorkerContext.h"
 #include "session/Session.h"
@@ -24,11 +23,9 @@ namespace velmora::app {
 class EpisodeList;
 class HtmlView;
 class HyperlinkLabel;
+class EpisodePlayback;
+class EpisodeRows;
 class LineWindow;
-class NextEpisodeCountdown;
-class PlaybackWatch;
-class PlayerControl;
-struct VideoState;
 class WatchHistory;
 class PictureBox;
 class QtEpisodeSink;
@@ -40,9 +37,9 @@ class SettingsDialog;
 class StatusLine;
 
 // The program's main window: the controls, their handlers and the Qt sinks; the program's steps are the
-// session's. Controls carry their names as object names ("编辑框1", ...). Its start-up work (line
-// prefix, poster mode, list pages, roller-menu loader) runs at the end of construction, once every
-// control exists.
+// session's, what plays is EpisodePlayback's. Controls carry their names as object names ("编辑框1",
+// ...). Its start-up work (line prefix, poster mode, list pages, roller-menu loader) runs at the end of
+// construction, once every control exists.
 class MainWindow : public QWidget {
     Q_OBJECT
 
@@ -91,8 +88,8 @@ public:
     // The group of the roller menu that lists the titles watched, most recent first.
     static constexpr int kRecentGroup = 2;
 
-    // A player key (PlayerKeys delivers them while the player has the focus).
-    void onPlayerKey(PlayerKey key);
+    // What plays in the player, and what follows it.
+    EpisodePlayback& playback() const { return *playback_; }
 
 signals:
     // The settings in effect changed (after 设置 saved them).
@@ -104,25 +101,15 @@ protected:
 
 private:
     void createControls(QtWindowSystem& windows);
-    void onMainWindowCreated();
+    // The start-up work, at the end of the constructor.
+    void beginStartUpWork();
     void onLoaderDocumentComplete();
     void onLoaderLoadFailed();
     // How the current search's chain ended: rows found, or none and the failure text of its request.
     void onSearchEnded(std::size_t rows, const QString& failure);
-    // The line whose prefix 编辑框2 holds, -1 for none; and its item text.
-    int currentLine() const;
-    QString currentLineName() const;
+    // The line window confirmed line: playback starts there, 编辑框2 holds its prefix.
+    void onLineChosen(int line);
     void startMenuLoad();
-    PlayerControl& playerControl();
-    // Playback (MainWindowPlayback.cpp). Plays row through the current line, as a double-click does.
-    void playRow(int row);
-    void onVideoReported(const VideoState& state);
-    void onAttemptFailed();
-    // The episode is over (its end, or the title's ending mark): the next one follows, when it may.
-    void onEpisodeOver();
-    void playNeighbour(int step);
-    void applyStart(double seconds, bool skipsOpening);
-    void markPosition(PlayerKey key);
     void onHistoryOpened(const QString& notice);
     void refreshRecentTitles();
     void showRecentTitles(std::vector<library::TitleRecord> titles);
@@ -157,41 +144,12 @@ private:
     // The label to select when the current search's rows are in (a title picked from the watched ones).
     QString labelToSelect_;
     WatchHistory* history_ = nullptr;
-    PositionRecorder recorder_;
-    QPointer<PlayerControl> connectedControl_;
-    QString playingLabel_;
-    // The episode playing and how far its lines have been tried: the double-click's line first, then
-    // each further line once, while the chosen line (编辑框2) stays the user's.
-    struct Attempt {
-        int row = -1;
-        QString label;
-        QString address;
-        PlayingEpisode episode;  // GBK, as searched and listed; its line is the one tried now
-        int firstLine = 0;
-        std::uint64_t search = 0;  // the search whose rows it came from
-        // Where the video is sent once it can play (a saved position or the end of the opening): -1 for
-        // nowhere, and whether that is still being read from the library.
-        double startAt = -1;
-        bool startPending = false;
-        bool skipsOpening = false;
-        std::optional<double> endingStart;
-        bool over = false;         // moved on (or stopped) at its end
-        bool noVideoTold = false;  // the keys found no video, and the status line said so
-    };
-    Attempt attempt_;
-    // What the last key asked for, so its report is told on the status line (and nothing else is).
-    enum class KeyWaits { Nothing, Seek, Rate, Volume, Pause };
-    KeyWaits keyWaits_ = KeyWaits::Nothing;
-    NextEpisodeCountdown* countdown_ = nullptr;
-    PlaybackWatch* watch_ = nullptr;
+    std::unique_ptr<EpisodeRows> rows_;
+    EpisodePlayback* playback_ = nullptr;
     PlayerKeys* keys_ = nullptr;
     QPointer<QWidget> fullscreenWindow_;
-    // Numbers the double-clicks, so that a late answer about an earlier episode changes nothing.
-    unsigned playCount_ = 0;
     // The watched titles as listed in the group: title and its last episode (GBK).
     std::vector<std::pair<Text, Text>> recentTitles_;
-    // The title and episode of the last record that refreshed the group.
-    std::pair<Text, Text> lastRecorded_;
     QPointer<LineWindow> lineWindow_;
     QPointer<SettingsDialog> settingsDialog_;
     // Brings the start-up worker's report on the list pages to the UI thread; shared with that worker,

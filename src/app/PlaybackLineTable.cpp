@@ -14,6 +14,7 @@ PlaybackLineTable::PlaybackLineTable(const scrape::HostConfig& hosts) {
     for (int index = 0; index < kLineCount; ++index) {
         // Prefixes are plain ASCII: the host passed the host-and-port check.
         prefixes_.at(index) = QString::fromStdString(scrape::linePrefix(hosts, index));
+        roots_.at(index) = QString::fromStdString(scrape::lineRoot(hosts, index));
     }
 }
 
@@ -23,6 +24,10 @@ QString PlaybackLineTable::itemText(int index) {
 
 QString PlaybackLineTable::prefix(int index) const {
     return isLine(index) ? prefixes_.at(index) : QString();
+}
+
+QString PlaybackLineTable::root(int index) const {
+    return isLine(index) ? roots_.at(index) : QString();
 }
 
 }  // namespace velmora::app

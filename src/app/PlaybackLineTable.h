@@ -21,9 +21,12 @@ public:
     // Empty outside 0 to 6.
     static QString itemText(int index);
     QString prefix(int index) const;
+    // The line's service root ("https://host:port/"), which its health check asks; empty outside 0 to 6.
+    QString root(int index) const;
 
 private:
     std::array<QString, kLineCount> prefixes_;
+    std::array<QString, kLineCount> roots_;
 };
 
 }  // namespace velmora::app

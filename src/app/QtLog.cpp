@@ -1,37 +1,33 @@
 #include "app/QtLog.h"
 
 #include <QString>
+#include <memory>
+#include <string>
 
 namespace velmora::app {
 
 namespace {
-Q_LOGGING_CATEGORY(sessionLog, "velmora.session", QtInfoMsg)
-Q_LOGGING_CATEGORY(httpLog, "velmora.http", QtInfoMsg)
-Q_LOGGING_CATEGORY(webLog, "velmora.web", QtInfoMsg)
-Q_LOGGING_CATEGORY(scrapeLog, "velmora.scrape", QtInfoMsg)
-Q_LOGGING_CATEGORY(settingsLog, "velmora.settings", QtInfoMsg)
-Q_LOGGING_CATEGORY(libraryLog, "velmora.library", QtInfoMsg)
-Q_LOGGING_CATEGORY(playerLog, "velmora.player", QtInfoMsg)
+
+// One category per entry of base's area table, made on first use; info and above print by default.
+struct Categories {
+    std::array<std::string, base::kLogAreaNames.size()> names;
+    std::array<std::unique_ptr<QLoggingCategory>, base::kLogAreaNames.size()> categories;
+
+    Categories() {
+        for (std::size_t index = 0; index < names.size(); ++index) {
+            // The category keeps the pointer: the name lives as long as it does.
+            names.at(index) = "velmora." + std::string(base::kLogAreaNames.at(index));
+            categories.at(index) = std::make_unique<QLoggingCategory>(names.at(index).c_str(), QtInfoMsg);
+        }
+    }
+};
+
 }  // namespace
 
 const QLoggingCategory& logCategory(base::LogArea area) {
-    switch (area) {
-        case base::LogArea::Session:
-            return sessionLog();
-        case base::LogArea::Http:
-            return httpLog();
-        case base::LogArea::Web:
-            return webLog();
-        case base::LogArea::Scrape:
-            return scrapeLog();
-        case base::LogArea::Settings:
-            return settingsLog();
-        case base::LogArea::Library:
-            return libraryLog();
-        case base::LogArea::Player:
-            return playerLog();
-    }
-    return sessionLog();
+    static const Categories all;
+    const auto index = static_cast<std::size_t>(area);
+    return *all.categories.at(index < all.categories.size() ? index : 0);
 }
 
 QtLogBinding::QtLogBinding() {

@@ -1,8 +1,9 @@
 #pragma once
 
-// The program's logging categories, one per area of the core's log port: velmora.session,
-// velmora.http, velmora.web, velmora.scrape, velmora.settings, velmora.library, velmora.player.
-// Warnings are on by default; QT_LOGGING_RULES="velmora.*.debug=true" turns on the debug detail.
+// The program's logging categories, one per area of the core's log port (base::kLogAreaNames):
+// velmora.session, velmora.http, ... Warnings and info lines print by default;
+// QT_LOGGING_RULES="velmora.*.debug=true" turns on the debug detail, "velmora.*.info=false" quiets the
+// info lines.
 
 #include <QLoggingCategory>
 

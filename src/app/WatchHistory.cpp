@@ -70,7 +70,7 @@ void WatchHistory::save(library::PositionUpdate update) {
     }
 }
 
-void WatchHistory::write(std::function<bool(library::Library&)> job) {
+void WatchHistory::clearThen(std::function<bool(library::Library&)> job) {
     if (!worker_) {
         return;
     }
@@ -103,11 +103,11 @@ void WatchHistory::clearMarks(std::string title) {
 }
 
 void WatchHistory::clearAll() {
-    write([](library::Library& library) { return library.clearAll(); });
+    clearThen([](library::Library& library) { return library.clearAll(); });
 }
 
 void WatchHistory::clearTitle(std::string title) {
-    write([title = std::move(title)](library::Library& library) { return library.clearTitle(title); });
+    clearThen([title = std::move(title)](library::Library& library) { return library.clearTitle(title); });
 }
 
 void WatchHistory::close(std::chrono::milliseconds timeout) {

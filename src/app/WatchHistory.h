@@ -88,7 +88,8 @@ private:
     };
     // UI thread: installs the opened library and tells it, unless already done.
     void deliverOpening();
-    void write(std::function<bool(library::Library&)> job);
+    // Runs a clearing job on the library's thread, then tells cleared() on the UI thread.
+    void clearThen(std::function<bool(library::Library&)> job);
 
     std::shared_ptr<UiDispatcher> dispatcher_;
     std::unique_ptr<library::LibraryWorker> worker_;

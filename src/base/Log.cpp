@@ -9,23 +9,8 @@ std::atomic<LogSink*> boundSink{nullptr};
 }  // namespace
 
 std::string_view logAreaName(LogArea area) {
-    switch (area) {
-        case LogArea::Session:
-            return "session";
-        case LogArea::Http:
-            return "http";
-        case LogArea::Web:
-            return "web";
-        case LogArea::Scrape:
-            return "scrape";
-        case LogArea::Settings:
-            return "settings";
-        case LogArea::Library:
-            return "library";
-        case LogArea::Player:
-            return "player";
-    }
-    return "other";
+    const auto index = static_cast<std::size_t>(area);
+    return index < kLogAreaNames.size() ? kLogAreaNames.at(index) : "other";
 }
 
 void bindLog(LogSink* sink) {

@@ -6,12 +6,19 @@
 // process-wide value beside AppState, as a platform's own log is: set once at start-up before any
 // worker runs, read by any thread.
 
+#include <array>
 #include <string>
 #include <string_view>
 
 namespace velmora::base {
 
+// The log's areas: the enum and, in its order, each one's name (its Qt category is "velmora." and the
+// name). A new area is one entry in each.
 enum class LogArea { Session, Http, Web, Scrape, Settings, Library, Player };
+inline constexpr std::array<std::string_view, 7> kLogAreaNames{"session",  "http",    "web",   "scrape",
+                                                               "settings", "library", "player"};
+static_assert(kLogAreaNames.size() == static_cast<std::size_t>(LogArea::Player) + 1,
+              "a name for every log area");
 enum class LogLevel { Debug, Info, Warning };
 
 // The area's category name without the "velmora." prefix: "session", "http", ...

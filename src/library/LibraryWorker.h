@@ -26,7 +26,8 @@ public:
 
     void save(PositionUpdate update);
     void read(std::function<void(Library&)> job);
-    void write(std::function<void(Library&)> job);  // clearAll, clearTitle
+    // A job that changes the library: the clears and the title marks.
+    void write(std::function<void(Library&)> job);
     // Waits until every job queued before the call has run; false when the timeout passed first.
     bool flush(std::chrono::milliseconds timeout);
 

@@ -113,4 +113,15 @@ Text linePrefix(const HostConfig& config, int line) {
     return prefix;
 }
 
+Text lineRoot(const HostConfig& config, int line) {
+    if (line < 0 || line >= kPlaybackLineCount) {
+        return {};
+    }
+    Text root(kLineServices[static_cast<std::size_t>(line)].scheme);
+    root += "://";
+    root += config.lineHosts[static_cast<std::size_t>(line)];
+    root += '/';
+    return root;
+}
+
 }  // namespace velmora::scrape

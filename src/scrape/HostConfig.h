@@ -56,5 +56,7 @@ Text animeListAddress(const HostConfig& config);
 // Line 0..6's prefix: scheme "://" host path "?" key "="; the episode address goes right after it.
 // Empty outside 0..6.
 Text linePrefix(const HostConfig& config, int line);
+// Line 0..6's service root: scheme "://" host "/", what a health check asks. Empty outside 0..6.
+Text lineRoot(const HostConfig& config, int line);
 
 }  // namespace velmora::scrape

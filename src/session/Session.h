@@ -89,7 +89,8 @@ public:
     void attach(Sinks sinks);
 
     // The hosts in effect, a copy: the settings dialog may replace them (UI thread) while a worker
-    // thread reads them. A replacement applies from the next search, list-page load and play on.
+    // thread reads them. A replacement applies from the next search and list-page load on; playback
+    // does not read them (the window's line table holds the lines' prefixes).
     scrape::HostConfig hosts() const { return hosts_.copy(); }
     void setHosts(scrape::HostConfig hosts) { hosts_.replace(std::move(hosts)); }
     scrape::AppState& state() { return *state_; }

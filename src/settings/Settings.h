@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "scrape/HostConfig.h"
+#include "settings/KeyTable.h"
 
 namespace velmora::settings {
 
@@ -19,6 +20,9 @@ struct Settings {
     bool recordHistory = true;
     bool nextEpisode = true;
     int nextEpisodeCountdown = 5;  // whole seconds, kMinCountdown..kMaxCountdown
+    // The player's keys: the file's [keys] table over the defaults (KeyTable.h); not among keys() below,
+    // the dialog does not show them and a save keeps the file's table as written.
+    KeyBindings keys = defaultKeyBindings();
 };
 
 inline constexpr int kMinCountdown = 0;

@@ -25,8 +25,8 @@ int findKey(std::string_view table, std::string_view name) {
 }
 
 bool isKnownTable(std::string_view table) {
-    return std::any_of(keys().begin(), keys().end(),
-                       [table](const KeySpec& spec) { return spec.table == table; });
+    return table == "keys" || std::any_of(keys().begin(), keys().end(),
+                                          [table](const KeySpec& spec) { return spec.table == table; });
 }
 
 // The node as a value of the kind it holds, nullopt for kinds no key takes (floats, arrays, dates...).
@@ -67,10 +67,74 @@ Parsed parse(const std::string& text, const std::string& path) {
     }
 }
 
+int lineOf(const toml::source_region& where) {
+    return static_cast<int>(where.begin.line);
+}
+
+// The [keys] table: each entry a key name or an array of them, replacing that command's keys. A bad
+// entry is reported and its command keeps its default keys.
+void readKeyBindings(const toml::table& table, KeyBindings& bindings, std::vector<FileProblem>& problems) {
+    constexpr std::size_t kMostKeys = 4;
+    for (const auto& [name, node] : table) {
+        const std::string path = "keys." + std::string(name.str());
+        const KeyCommand command = keyCommandNamed(name.str());
+        if (command == KeyCommand::None) {
+            problems.push_back({lineOf(name.source()), "未知的键「" + path + "」"});
+            continue;
+        }
+        if (!keyCommandSpec(command).rebindable) {
+            problems.push_back(
+                {lineOf(name.source()), "「" + path + "」不能改：播放页面自己要收到 F 才能全屏"});
+            continue;
+        }
+        std::vector<const toml::node*> entries;
+        if (const auto* list = node.as_array()) {
+            for (const toml::node& entry : *list) {
+                entries.push_back(&entry);
+            }
+        } else {
+            entries.push_back(&node);
+        }
+        std::vector<KeyChord> chords;
+        std::optional<std::string> problem;
+        if (entries.empty() || entries.size() > kMostKeys) {
+            problem = "应为一到四个按键";
+        }
+        for (const toml::node* entry : entries) {
+            if (problem) {
+                break;
+            }
+            const auto* text = entry->as_string();
+            std::optional<KeyChord> chord = text != nullptr ? parseKeyChord(text->get()) : std::nullopt;
+            if (!chord) {
+                problem = text != nullptr ? "不是能用的按键（如 \"Right\"、\"Shift+N\"、\"Ctrl+[\"）"
+                                          : "应为按键名，如 \"Right\"";
+            } else {
+                chords.push_back(std::move(*chord));
+            }
+        }
+        if (problem) {
+            problems.push_back({lineOf(node.source()), "「" + path + "」" + *problem});
+            continue;
+        }
+        // A key the entry claims leaves any other command: the file's entry wins over a default, and a
+        // later entry over an earlier one.
+        for (std::vector<KeyChord>& other : bindings) {
+            std::erase_if(other, [&chords](const KeyChord& chord) {
+                return std::find(chords.begin(), chords.end(), chord) != chords.end();
+            });
+        }
+        bindings.at(static_cast<std::size_t>(command) - 1) = std::move(chords);
+    }
+}
+
 void readKeys(const toml::table& root, LoadedSettings& loaded) {
     std::vector<FileProblem> problems;
-    const auto lineOf = [](const toml::source_region& where) { return static_cast<int>(where.begin.line); };
     for (const auto& [tableName, tableNode] : root) {
+        if (tableName.str() == "keys" && tableNode.is_table()) {
+            readKeyBindings(*tableNode.as_table(), loaded.values.keys, problems);
+            continue;
+        }
         if (!isKnownTable(tableName.str())) {
             problems.push_back(
                 {lineOf(tableName.source()), "未知的表或键「" + std::string(tableName.str()) + "」"});

@@ -5,16 +5,18 @@
 // ending marks are kept and used by its later episodes.
 
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 #include <optional>
 
 #include "app/AppHarness.h"
 #include "app/EpisodeList.h"
-#include "app/NextEpisodeCountdown.h"
+#include "app/PlayerPageDriving.h"
 #include "app/WatchHistory.h"
+#include "app/playback/NextEpisodeCountdown.h"
+#include "app/playback/PlaybackWatch.h"
 #include "app/web/HtmlView.h"
-#include "app/web/PlaybackWatch.h"
 #include "app/web/PlayerControl.h"
 #include "app/web/PlayerPage.h"
 #include "app/web/WebText.h"
@@ -25,6 +27,7 @@ using velmora::app::NextEpisodeCountdown;
 using velmora::app::PlaybackWatch;
 using velmora::app::PlayerControl;
 using velmora::app::testing::AppHarness;
+using velmora::app::testing::evaluate;
 using velmora::app::testing::kLoadTimeoutMs;
 using velmora::app::testing::TemporaryHome;
 using velmora::app::testing::TestPortal;
@@ -126,6 +129,39 @@ private slots:
         // Played to its own end, the short video moves on too.
         QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("正在用备用线路1播放第 3 集"),
                                   kLoadTimeoutMs);
+    }
+
+    // A page that starts its short video again after its end (twice here) counts down once: the
+    // countdown is the episode's, not each end's.
+    void aVideoThatRestartsItselfCountsDownOnce() {
+        const TemporaryHome home;
+        AppHarness app(portal_.hosts());
+        useCountdown(app, true, 30);
+        searchOnLine(app, kShortLine);
+        app.doubleClickRow(0);
+        PlayerControl& control = app.playerControl();
+        QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && control.state().duration > 0, kLoadTimeoutMs);
+        QSignalSpy ticks(&countdownOf(app), &NextEpisodeCountdown::ticked);
+        QCOMPARE(evaluate(app.player()->page(), QStringLiteral(R"JS(
+            window.ends = 0;
+            const v = document.querySelector('video');
+            v.addEventListener('ended', () => {
+              if (++window.ends < 3) { v.currentTime = v.duration - 0.3; v.play(); }
+            });
+            'ok')JS")),
+                 QVariant(QStringLiteral("ok")));
+        control.seek(control.state().duration - 0.5);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(app.player()->page(), QStringLiteral("window.ends")).toInt(), 3,
+                                  kLoadTimeoutMs);
+        // The third end's report is in: the element has stayed ended since.
+        QTRY_VERIFY_WITH_TIMEOUT(control.state().ended, kLoadTimeoutMs);
+        QVERIFY(countdownOf(app).running());
+        int starts = 0;
+        for (const QList<QVariant>& tick : ticks) {
+            starts += tick.at(1).toInt() == 30 ? 1 : 0;
+        }
+        QCOMPARE(starts, 1);
+        QCOMPARE(app.statusText(), QStringLiteral("30 秒后播放第 2 集（Esc 取消）"));
     }
 
     void eachCancelHoldsTheNextEpisodeBack_data() {

@@ -292,7 +292,7 @@ private slots:
         constexpr int kMovedLine = 2;
         velmora::scrape::HostConfig hosts = portal.hosts();
         hosts.lineHosts.at(kMovedLine) = refused.hostPort();
-        LineWindow lineWindow(velmora::app::PlaybackLineTable(hosts), nullptr, {});
+        LineWindow lineWindow(velmora::app::PlaybackLineTable(hosts), {});
         lineWindow.show();
         QTRY_COMPARE(lineWindow.healthText(kMovedLine), kUnavailable);
 

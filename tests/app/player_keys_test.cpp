@@ -4,19 +4,23 @@
 // leaves them without effect and says so once.
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <tuple>
 
 #include "app/AppHarness.h"
 #include "app/EpisodeList.h"
-#include "app/PlayerKeys.h"
 #include "app/PlayerPageDriving.h"
 #include "app/StatusLine.h"
+#include "app/playback/PlayerKeys.h"
 #include "app/web/FullscreenController.h"
 #include "app/web/HtmlView.h"
 #include "app/web/PlayerControl.h"
 #include "app/web/PlayerPage.h"
 #include "sample-portal/Portal.h"
+#include "settings/SettingsFile.h"
 
 using velmora::app::PlayerControl;
 using velmora::app::PlayerKey;
@@ -191,6 +195,47 @@ private slots:
         press(app, Qt::Key_P);
         QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("已是第一集"), kLoadTimeoutMs);
         QCOMPARE(app.episodes()->selectedRow(), 0);
+    }
+
+    // [keys] in velmora.toml rebinds on the real window: L seeks forward and Right, given to nothing, is
+    // left to the page; a bad entry is told on the status line with its line, and its command keeps its
+    // default key (Space still pauses).
+    void keysReboundInTheSettingsFile() {
+        const TemporaryHome home;
+        QDir().mkpath(QFileInfo(home.settingsFile()).path());
+        QFile file(home.settingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[keys]\nseek_forward = \"L\"\nplay_pause = \"Spcae\"\n");
+        file.close();
+        AppHarness app(portal_.hosts());
+        // As the program starts: the file's values over the sample portal's hosts, its problem told.
+        const velmora::settings::LoadedSettings loaded =
+            velmora::settings::loadSettings(home.settingsFile().toStdString());
+        velmora::settings::Settings values = loaded.values;
+        values.hosts = portal_.hosts();
+        app.window().applySettings(values);
+        app.window().reportSettingsProblem(
+            QString::fromStdString(velmora::settings::describeProblem(loaded)));
+        QCOMPARE(app.statusText(),
+                 QStringLiteral("设置文件 %1 第 3 行：「keys.play_pause」不是能用的按键（如 "
+                                "\"Right\"、\"Shift+N\"、\"Ctrl+[\"），已忽略这一项，用默认值")
+                     .arg(home.settingsFile()));
+        playOnLine(app, 1, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(playerHasFocus(app), kLoadTimeoutMs);
+        PlayerControl& control = app.playerControl();
+        QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && !control.state().paused, kLoadTimeoutMs);
+        press(app, Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("已暂停"), kLoadTimeoutMs);
+        control.seek(100);
+        QTRY_COMPARE_WITH_TIMEOUT(control.state().position, 100.0, kLoadTimeoutMs);
+        press(app, Qt::Key_L);
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("跳到 1:45"), kLoadTimeoutMs);
+        QCOMPARE(control.state().position, 105.0);
+        // Right is no key of ours now; the page's own handling (none in the sample player) is all.
+        press(app, Qt::Key_Right);
+        press(app, Qt::Key_L);
+        QTRY_COMPARE_WITH_TIMEOUT(control.state().position, 110.0, kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("跳到 1:50"), kLoadTimeoutMs);
     }
 
     // The keys belong to a field of the page while the user types in it.

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/PositionRecorder.h"
+#include "app/playback/PositionRecorder.h"
 #include "app/web/PlayerControl.h"
 #include "library/LibraryWorker.h"
 #include "library/OpenLibrary.h"
@@ -138,7 +138,7 @@ private slots:
 
         Rig settled;
         settled.begin("2", true);
-        settled.recorder().settle();
+        settled.recorder().cancelResume();
         settled.play(0, 0.5);
         QCOMPARE(settled.saved, (std::vector<Saved>{{"2", 0, false}}));
     }

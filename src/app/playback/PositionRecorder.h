@@ -35,11 +35,11 @@ public:
     explicit PositionRecorder(Sink sink, Clock clock = std::chrono::steady_clock::now);
 
     // Records the episode playing so far, then follows this one. With awaitResume nothing is recorded
-    // until settle() or a seek report after resumeSent(): the video starts at 0 before it is sent to
+    // until cancelResume() or a seek report after resumeSent(): the video starts at 0 before it is sent to
     // the saved position, which must not be overwritten meanwhile.
     void begin(PlayingEpisode episode, bool awaitResume);
-    // No resume will come.
-    void settle();
+    // No resume will come (nothing saved to go back to): recording starts with the next report.
+    void cancelResume();
     // The resume seek has been sent; recording starts with the video's report of the seek.
     void resumeSent();
     void report(const VideoState& state);

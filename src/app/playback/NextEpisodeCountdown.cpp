@@ -1,4 +1,4 @@
-#include "app/NextEpisodeCountdown.h"
+#include "app/playback/NextEpisodeCountdown.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/web/PlaybackWatch.h"
+#include "app/playback/PlaybackWatch.h"
 
 #include "app/QtLog.h"
 #include "app/web/HtmlView.h"

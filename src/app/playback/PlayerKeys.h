@@ -2,43 +2,30 @@
 
 // The player's keys. While the player view has the focus (or fills the screen), a key of ours is taken
 // before the page sees it, so a press acts once even where the page's own controls handle the same key;
-// the exception is F, which the page itself must receive to be allowed to go fullscreen (the player
-// control script takes it there, first). Keys are left to the page while the user types in one of its
-// fields. Esc is seen anywhere in the main window and never taken: it also leaves fullscreen.
+// the exception is the fullscreen key F, which the page itself must receive to be allowed to go fullscreen
+// (the player control script takes it there, first). Keys are left to the page while the user types in one of
+// its fields. Esc is seen anywhere in the main window and never taken: it also leaves fullscreen.
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
 
+#include "settings/KeyTable.h"
+
 class QWidget;
 
 namespace velmora::app {
 
-enum class PlayerKey {
-    None,
-    PlayPause,        // Space
-    Back,             // Left: 5 s
-    Forward,          // Right: 5 s
-    BackOpening,      // Shift+Left: 85 s, an opening's length
-    ForwardOpening,   // Shift+Right
-    VolumeUp,         // Up
-    VolumeDown,       // Down
-    Fullscreen,       // F
-    NextEpisode,      // N
-    PreviousEpisode,  // P
-    Slower,           // [
-    Faster,           // ]
-    NormalSpeed,      // Backspace
-    MarkOpeningEnd,   // Ctrl+[
-    MarkEndingStart,  // Ctrl+]
-    ClearMarks,       // Ctrl+Backspace
-};
+// The commands and their keys are the table in settings/KeyTable.h.
+using PlayerKey = settings::KeyCommand;
 
-// The action of a key with its modifiers (the keypad modifier is ignored); None for any other.
+// The command of a key with its modifiers in bindings (the keypad modifier is ignored); None for any
+// other.
+PlayerKey playerKeyFor(const settings::KeyBindings& bindings, int key, Qt::KeyboardModifiers modifiers);
+// The same with the default keys.
 PlayerKey playerKeyFor(int key, Qt::KeyboardModifiers modifiers);
-
-// Seconds a seek key moves by (negative: back); 0 for any other key.
-double seekSecondsOf(PlayerKey key);
+// The toolkit's key code of a name in the key table; 0 for none.
+int qtKeyOf(const std::string& name);
 
 class PlayerKeys : public QObject {
     Q_OBJECT
@@ -51,6 +38,9 @@ public:
     ~PlayerKeys() override;
     PlayerKeys(const PlayerKeys&) = delete;
     PlayerKeys& operator=(const PlayerKeys&) = delete;
+
+    // The keys from the settings ([keys] over the defaults), from the next press on.
+    void setBindings(settings::KeyBindings bindings) { bindings_ = std::move(bindings); }
 
 signals:
     void pressed(velmora::app::PlayerKey key);
@@ -66,6 +56,7 @@ private:
     QPointer<QWidget> window_;
     std::function<QWidget*()> fullscreenWindow_;
     std::function<bool()> typing_;
+    settings::KeyBindings bindings_ = settings::defaultKeyBindings();
 };
 
 }  // namespace velmora::app

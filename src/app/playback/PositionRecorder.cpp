@@ -1,4 +1,4 @@
-#include "app/PositionRecorder.h"
+#include "app/playback/PositionRecorder.h"
 
 #include <utility>
 
@@ -24,7 +24,7 @@ void PositionRecorder::begin(PlayingEpisode episode, bool awaitResume) {
     savedEnded_ = false;
 }
 
-void PositionRecorder::settle() {
+void PositionRecorder::cancelResume() {
     resume_ = Resume::None;
 }
 
