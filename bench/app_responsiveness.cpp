@@ -11,7 +11,8 @@
 //       takes 4 s; a search whose page holds 50,000 divs; list pages of 1.5 million titles each (over
 //       the program's page limit, so refused) and of 600,000 titles each (the most that fit under it),
 //       both arriving after Qt WebEngine's start so that the figure is theirs alone. Target for the
-//       two start-up cases: at most 33 ms (two frames);
+//       two start-up cases: at most 33 ms (two frames). And the first search of a run, which makes the
+//       first page and so starts Qt WebEngine;
 //   (c) the main process's private memory (Private_Clean + Private_Dirty of smaps_rollup; PSS swings
 //       with the other processes that map the same libraries) over 50 episodes of the sample portal's
 //       short line (6-second videos) that follow each other after a 1 s countdown: at the tenth
@@ -23,6 +24,7 @@
 // prints every new longest stall and when it ended, to find the moment that costs.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,7 +53,7 @@
 #include "TemporaryXdgHome.h"
 #include "app/EpisodeList.h"
 #include "app/MainWindow.h"
-#include "app/PlaybackLineTable.h"
+#include "app/LineWindow.h"
 #include "app/Program.h"
 #include "app/RollerMenu.h"
 #include "app/web/HtmlView.h"
@@ -347,8 +349,16 @@ bool playAnEvening(velmora::app::MainWindow& window) {
     settings.nextEpisode = true;
     settings.nextEpisodeCountdown = 1;
     window.applySettings(settings);
-    control<QLineEdit>(window, "编辑框2")
-        ->setText(velmora::app::PlaybackLineTable(window.settings().hosts).prefix(kEveningLine));
+    // The line as a viewer picks it: in the line window, confirmed, the confirmation not shown.
+    window.setMessagePrompt([](const QString&) {});
+    window.onLineLinkPressed();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* lines = qobject_cast<velmora::app::LineWindow*>(top)) {
+            lines->findChild<QComboBox*>(QStringLiteral("组合框1"))->setCurrentIndex(kEveningLine);
+            lines->findChild<QPushButton*>(QStringLiteral("按钮1"))->click();
+            lines->close();
+        }
+    }
     if (!searchForRows(window, kEveningTitle)) {
         return false;
     }
@@ -405,6 +415,14 @@ int runChild(int argc, char** argv) {
             // them already).
             pumpFor(3s);
             report("stall " + std::to_string(probe()->worstMs()));
+        } else if (mode == "first-search") {
+            // The first search, which makes the loader's page and so starts Qt WebEngine itself.
+            ok = pumpUntil([&] { return menuFilled(window, 1); });
+            pumpFor(300ms);
+            probe()->reset();
+            const bool rows = ok && searchForRows(window, kWarmUpTitle, 60s);
+            pumpFor(300ms);
+            report("stall " + std::to_string(probe()->worstMs()) + (rows ? " rows" : " norows"));
         } else if (mode == "evening") {
             ok = playAnEvening(window);
         } else if (mode == "huge") {
@@ -629,6 +647,10 @@ void BM_StallStartQuickPortal(benchmark::State& state) {
 void BM_StallStartSilentPortal(benchmark::State& state) {
     runStallCase(state, SiteMode::Silent, "start-up", Rows::NotAsked);
 }
+// Where the engine's start went: the first search makes the first page.
+void BM_StallFirstSearch(benchmark::State& state) {
+    runStallCase(state, SiteMode::Quick, "first-search", Rows::Listed);
+}
 void BM_StallSearchSlowPoster(benchmark::State& state) {
     runStallCase(state, SiteMode::SlowPoster, "search", Rows::Listed);
 }
@@ -647,6 +669,12 @@ BENCHMARK(BM_StallStartQuickPortal)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_StallStartSilentPortal)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StallFirstSearch)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -23,10 +23,9 @@
 #include "app/WatchHistory.h"
 #include "app/playback/EpisodePlayback.h"
 #include "app/playback/EpisodeRows.h"
-#include "app/web/FullscreenController.h"
+#include "app/web/Fullscreen.h"
 #include "app/web/HtmlView.h"
-#include "app/web/LoaderPage.h"
-#include "app/web/PlayerPage.h"
+#include "app/web/PlayerPort.h"
 #include "app/web/QtWindowSystem.h"
 #include "app/web/WebText.h"
 #include "library/OpenLibrary.h"
@@ -167,15 +166,15 @@ void MainWindow::createControls(QtWindowSystem& windows) {
     keywordBox_->setObjectName(QStringLiteral("编辑框1"));
     keywordBox_->setGeometry(304, 8, 176, 18);
 
-    player_ = new HtmlView(windows, this, [this](QObject* owner) {
-        auto* page = new PlayerPage(owner);
-        playback_->attachPage(*page);
-        connect(page, &PlayerPage::addressRefused, this, [this](const QUrl& address) {
+    player_ = new HtmlView(windows, this, PageRole::Player);
+    connect(player_, &HtmlView::pageCreated, this, [this] {
+        PlayerPort& page = *player_->player();
+        playback_->attachPage(page);
+        connect(&page, &PlayerPort::addressRefused, this, [this](const QUrl& address) {
             statusLine_->setStatus(status::addressRefused(address.scheme()));
         });
-        connect(&page->fullscreen(), &FullscreenController::fullscreenChanged, this,
-                [this, controller = &page->fullscreen()] { fullscreenWindow_ = controller->window(); });
-        return page;
+        connect(&page.fullscreen(), &Fullscreen::fullscreenChanged, this,
+                [this, controller = &page.fullscreen()] { fullscreenWindow_ = controller->window(); });
     });
     player_->setObjectName(QStringLiteral("超文本浏览框2"));
     player_->setGeometry(200, 32, 656, 632);
@@ -189,7 +188,7 @@ void MainWindow::createControls(QtWindowSystem& windows) {
     poster_->setGeometry(856, 0, 184, 184);
 
     // Never shown: HtmlView loads its page while hidden.
-    loader_ = new HtmlView(windows, this, [](QObject* owner) { return new LoaderPage(owner); });
+    loader_ = new HtmlView(windows, this, PageRole::Loader);
     loader_->setObjectName(QStringLiteral("超文本浏览框1"));
     loader_->setGeometry(232, 48, 80, 48);
     loader_->hide();

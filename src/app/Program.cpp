@@ -33,7 +33,7 @@ constexpr int kOwnMappingBytes = 128 * 1024;
 
 int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& started) {
     // Before any thread of the engine allocates.
-    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);  // NOLINT(concurrency-mt-unsafe): no other thread yet
     // Qt WebEngine shares its GL context with the widgets; this must precede the application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     const QApplication application(argc, argv);

@@ -6,8 +6,8 @@
 
 #include "app/QtLog.h"
 #include "app/web/QtWindowSystem.h"
-#include "page/PageAgent.h"
 #include "app/web/WebText.h"
+#include "page/PageAgent.h"
 
 namespace velmora::app {
 

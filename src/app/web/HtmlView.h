@@ -84,8 +84,6 @@ public:
     DomBridge& bridge();
     // The player page as the window sees it; nullptr for a page of another kind.
     PlayerPort* player();
-    // The page has been made.
-    bool hasPage() const { return engine_ != nullptr; }
     // What the view's page is made as (the factory, when given, wins).
     PageRole role() const { return role_; }
     const PageFactory& pageFactory() const { return makePage_; }

@@ -1,9 +1,9 @@
 #include "app/web/HtmlViewEngine.h"
 
+#include <QLayout>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
-#include <QLayout>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>

@@ -7,8 +7,9 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <condition_variable>
-#include <dlfcn.h>
 #include <mutex>
+
+#include <dlfcn.h>
 
 #include "app/QtLog.h"
 
@@ -67,8 +68,9 @@ WebModule* loadModule() {
     }
     qCWarning(logCategory(base::LogArea::Web)).noquote()
         << "the web module (" VELMORA_WEB_MODULE_FILE ") could not be loaded; no page will show."
-        << (reasons.isEmpty() ? QStringLiteral(" It is in none of: ") + moduleFiles().join(QStringLiteral(", "))
-                              : reasons);
+        << (reasons.isEmpty()
+                ? QStringLiteral(" It is in none of: ") + moduleFiles().join(QStringLiteral(", "))
+                : reasons);
     return nullptr;
 }
 
@@ -109,12 +111,6 @@ WebModule* webModule() {
     }
     load.finished.wait(lock, [&load] { return load.done; });
     return load.module;
-}
-
-bool webModuleReady() {
-    ModuleLoad& load = moduleLoad();
-    const std::lock_guard lock(load.mutex);
-    return load.done;
 }
 
 }  // namespace velmora::app

@@ -75,7 +75,5 @@ void loadWebModuleInBackground();
 // The module, loading it on the calling thread first when it is not loaded yet (waiting for a load in
 // progress); nullptr when it cannot be loaded (the reason is logged once). UI thread.
 WebModule* webModule();
-// True once the module is loaded (or failed to load) and webModule() returns without waiting.
-bool webModuleReady();
 
 }  // namespace velmora::app
