@@ -6,6 +6,7 @@
 
 #include <malloc.h>
 
+#include "app/GraphicsPath.h"
 #include "app/QtLog.h"
 #include "app/WindowPlacement.h"
 #include "settings/FilePaths.h"
@@ -34,8 +35,11 @@ constexpr int kOwnMappingBytes = 128 * 1024;
 int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& started) {
     // Before any thread of the engine allocates.
     mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);  // NOLINT(concurrency-mt-unsafe): no other thread yet
-    // Qt WebEngine shares its GL context with the widgets; this must precede the application object.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // With a GPU, Qt WebEngine shares its GL context with the widgets; this must precede the application
+    // object. Without one it draws in software (app/GraphicsPath.h).
+    if (hardwareOpenGL()) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    }
     const QApplication application(argc, argv);
     const QtLogBinding log;
     // Qt WebEngine describes its GL set-up at every start; QT_LOGGING_RULES still turns it back on.

@@ -4,9 +4,12 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QOpenGLContext>
 #include <QStringList>
 #include <QThreadPool>
+#include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 
 #include <dlfcn.h>
@@ -39,6 +42,25 @@ ModuleLoad& moduleLoad() {
     return load;
 }
 
+// Drawing in software on purpose (app/GraphicsPath.h), the program hears Qt WebEngine advise shared GL
+// contexts when it loads and report that it found no GL to draw with when it starts; both are the
+// choice made, not a fault, so they are left out of the user's terminal. Everything else passes on.
+std::atomic<QtMessageHandler> previousHandler = nullptr;
+
+void dropSoftwareDrawingNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg &&
+        (message.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin")) ||
+         message.startsWith(QLatin1String("No suitable graphics backend found")))) {
+        return;
+    }
+    // Another thread's message may come before the previous handler is known.
+    if (const QtMessageHandler previous = previousHandler.load()) {
+        previous(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+}
+
 // Loads and binds the module and every library it needs (Qt WebEngine's), all symbols at once, so that
 // none is bound later on the UI thread.
 WebModule* loadModule() {
@@ -55,6 +77,9 @@ WebModule* loadModule() {
         }
         QLibrary library(file);
         library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        if (QOpenGLContext::globalShareContext() == nullptr && previousHandler.load() == nullptr) {
+            previousHandler = qInstallMessageHandler(dropSoftwareDrawingNotes);
+        }
         if (!library.load()) {
             reasons += QStringLiteral(" ") + library.errorString();
             continue;
