@@ -17,7 +17,8 @@
 //       with the other processes that map the same libraries) over 50 episodes of the sample portal's
 //       short line (6-second videos) that follow each other after a 1 s countdown: at the tenth
 //       episode's end, its growth per episode from there on (target: at most 0.1 MB), and 10 s after
-//       the last one (target: within 10 MB of the tenth). VELMORA_BENCH_EPISODES plays fewer.
+//       the last one (target: within 10 MB of the tenth); the same for the dirty part alone, which other
+//       processes cannot move (see privateMemory). VELMORA_BENCH_EPISODES plays fewer.
 // Every run is a fresh process: this binary started again, running runProgram exactly as main() does,
 // with the probe below watching its UI thread from the moment the application object exists. Medians
 // over repetitions. Run through bench/app_responsiveness.sh; with VELMORA_BENCH_TRACE set, each child
@@ -52,8 +53,8 @@
 #include "PumpUntil.h"
 #include "TemporaryXdgHome.h"
 #include "app/EpisodeList.h"
-#include "app/MainWindow.h"
 #include "app/LineWindow.h"
+#include "app/MainWindow.h"
 #include "app/Program.h"
 #include "app/RollerMenu.h"
 #include "app/web/HtmlView.h"
@@ -326,17 +327,32 @@ constexpr int kEpisodes = 50;
 constexpr auto kAfterPlayback = 10s;
 
 // This process's private memory in kB: what the other processes that map the same libraries do not
-// change, unlike PSS.
-long privateKb() {
+// change, unlike PSS; and of it the dirty part alone. The clean part still moves with them: a library
+// page only this process has touched counts as private, and as shared once another process maps the
+// same library (measured: 17 MB of libQt6WebEngineCore's text went from shared to private and back
+// while other programs on the machine started and ended).
+struct PrivateMemory {
+    long totalKb = 0;
+    long dirtyKb = 0;
+};
+
+PrivateMemory privateMemory() {
     std::ifstream rollup("/proc/self/smaps_rollup");
-    long total = 0;
+    PrivateMemory memory;
     std::string line;
     while (std::getline(rollup, line)) {
-        if (line.starts_with("Private_Clean:") || line.starts_with("Private_Dirty:")) {
-            total += std::atol(line.c_str() + line.find(':') + 1);
+        const bool dirty = line.starts_with("Private_Dirty:");
+        if (dirty || line.starts_with("Private_Clean:")) {
+            const long kb = std::atol(line.c_str() + line.find(':') + 1);
+            memory.totalKb += kb;
+            memory.dirtyKb += dirty ? kb : 0;
         }
     }
-    return total;
+    return memory;
+}
+
+std::string memoryText(const PrivateMemory& memory) {
+    return std::to_string(memory.totalKb) + " " + std::to_string(memory.dirtyKb);
 }
 
 // Plays the title's episodes on the short line from the first row on, each following the one before
@@ -382,7 +398,7 @@ bool playAnEvening(velmora::app::MainWindow& window) {
             }
             endSeen = true;
             ++ended;
-            report("episode " + std::to_string(ended) + " " + std::to_string(privateKb()));
+            report("episode " + std::to_string(ended) + " " + memoryText(privateMemory()));
             if (ended == episodes) {
                 // Runs before the window's own handler: nothing follows the last episode.
                 settings.nextEpisode = false;
@@ -399,7 +415,7 @@ bool playAnEvening(velmora::app::MainWindow& window) {
         return false;
     }
     pumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(kAfterPlayback));
-    report("stopped " + std::to_string(privateKb()));
+    report("stopped " + memoryText(privateMemory()));
     return true;
 }
 
@@ -721,19 +737,25 @@ void BM_EveningMemory(benchmark::State& state) {
     for (auto _ : state) {
         Child program(self(), "evening");
         std::vector<double> episodeMb;
+        std::vector<double> episodeDirtyMb;
         double stoppedMb = 0;
+        double stoppedDirtyMb = 0;
         double elapsedMs = 0;
         for (std::string line = program.nextLine(elapsedMs); !line.empty();
              line = program.nextLine(elapsedMs)) {
             int episode = 0;
             long kb = 0;
-            if (std::sscanf(line.c_str(), "episode %d %ld", &episode, &kb) == 2) {
+            long dirtyKb = 0;
+            if (std::sscanf(line.c_str(), "episode %d %ld %ld", &episode, &kb, &dirtyKb) == 3) {
                 episodeMb.push_back(static_cast<double>(kb) / 1024);
+                episodeDirtyMb.push_back(static_cast<double>(dirtyKb) / 1024);
                 if (std::getenv("VELMORA_BENCH_TRACE") != nullptr) {
-                    std::fprintf(stderr, "episode %d: %.1f MB\n", episode, episodeMb.back());
+                    std::fprintf(stderr, "episode %d: %.1f MB (dirty %.1f MB)\n", episode, episodeMb.back(),
+                                 episodeDirtyMb.back());
                 }
-            } else if (std::sscanf(line.c_str(), "stopped %ld", &kb) == 1) {
+            } else if (std::sscanf(line.c_str(), "stopped %ld %ld", &kb, &dirtyKb) == 2) {
                 stoppedMb = static_cast<double>(kb) / 1024;
+                stoppedDirtyMb = static_cast<double>(dirtyKb) / 1024;
             }
         }
         constexpr std::size_t kTenth = 10;
@@ -741,16 +763,19 @@ void BM_EveningMemory(benchmark::State& state) {
             state.SkipWithError("the evening did not play through");
             break;
         }
+        const auto after = static_cast<double>(episodeMb.size() - kTenth);
         const double tenth = episodeMb.at(kTenth - 1);
+        const double tenthDirty = episodeDirtyMb.at(kTenth - 1);
         state.SetIterationTime(elapsedMs / 1000);
         state.counters["episodes"] = static_cast<double>(episodeMb.size());
         state.counters["first_mb"] = episodeMb.front();
         state.counters["tenth_mb"] = tenth;
         state.counters["last_mb"] = episodeMb.back();
-        state.counters["mb_per_episode"] =
-            (episodeMb.back() - tenth) / static_cast<double>(episodeMb.size() - kTenth);
-        state.counters["stopped_mb"] = stoppedMb;
+        state.counters["mb_per_episode"] = (episodeMb.back() - tenth) / after;
         state.counters["stopped_minus_tenth_mb"] = stoppedMb - tenth;
+        state.counters["dirty_tenth_mb"] = tenthDirty;
+        state.counters["dirty_mb_per_episode"] = (episodeDirtyMb.back() - tenthDirty) / after;
+        state.counters["dirty_stopped_minus_tenth_mb"] = stoppedDirtyMb - tenthDirty;
     }
     for (int line = 0; line < velmora::portal::kLineCount; ++line) {
         unsetenv(("VELMORA_LINE" + std::to_string(line) + "_HOST").c_str());
