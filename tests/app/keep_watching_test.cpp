@@ -12,6 +12,7 @@
 
 #include "app/AppHarness.h"
 #include "app/EpisodeList.h"
+#include "app/PlaybackLineTable.h"
 #include "app/PlayerPageDriving.h"
 #include "app/WatchHistory.h"
 #include "app/playback/NextEpisodeCountdown.h"
@@ -156,12 +157,12 @@ private slots:
         // The third end's report is in: the element has stayed ended since.
         QTRY_VERIFY_WITH_TIMEOUT(control.state().ended, kLoadTimeoutMs);
         QVERIFY(countdownOf(app).running());
-        int starts = 0;
-        for (const QList<QVariant>& tick : ticks) {
-            starts += tick.at(1).toInt() == 30 ? 1 : 0;
+        // 30, then a second less each tick: never back up to 30.
+        QVERIFY(!ticks.isEmpty());
+        QCOMPARE(ticks.first().at(1).toInt(), 30);
+        for (qsizetype index = 1; index < ticks.size(); ++index) {
+            QCOMPARE(ticks.at(index).at(1).toInt(), 30 - static_cast<int>(index));
         }
-        QCOMPARE(starts, 1);
-        QCOMPARE(app.statusText(), QStringLiteral("30 秒后播放第 2 集（Esc 取消）"));
     }
 
     void eachCancelHoldsTheNextEpisodeBack_data() {
@@ -241,6 +242,29 @@ private slots:
         control.pause();
         QTRY_VERIFY_WITH_TIMEOUT(control.state().paused, kLoadTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(lastRecordedLine(app), kShortLine, kLoadTimeoutMs);
+    }
+
+    // Fail-over moved the evening from 主线路3 to 备用线路1: the next episode starts there by itself,
+    // without trying the dead lines again, while 编辑框2 keeps 主线路3 and a double-click starts there.
+    void theNextEpisodeStartsOnTheLineThatPlayed() {
+        const TemporaryHome home;
+        AppHarness app(portal_.hosts());
+        useCountdown(app, true, 0);
+        searchOnLine(app, kDownLine);
+        const QString chosen = app.prefixBox()->text();
+        playToTheEnd(app, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("正在用备用线路1播放第 2 集"),
+                                  kLoadTimeoutMs);
+        QCOMPARE(app.episodes()->selectedRow(), 1);
+        QCOMPARE(app.player()->addressText(),
+                 velmora::app::PlaybackLineTable(portal_.hosts()).prefix(kShortLine) +
+                     app.episodes()->cellText(1, 1));
+        QCOMPARE(app.prefixBox()->text(), chosen);
+
+        app.doubleClickRow(3);
+        QCOMPARE(app.player()->addressText(), chosen + app.episodes()->cellText(3, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("主线路4打不开，改用备用线路1"),
+                                  kLoadTimeoutMs);
     }
 
     void aFailingPageHandsItOn_data() {

@@ -30,7 +30,9 @@ EpisodePlayback::EpisodePlayback(HtmlView* player, WatchHistory& history, Episod
     connect(countdown_, &NextEpisodeCountdown::due, this, [this](int row) {
         if (row < rows_.rowCount()) {
             rows_.select(row);
-            playRow(row);
+            // The line that played the episode before, which fail-over may have moved off the chosen
+            // one: the next episode goes on there rather than trying the dead lines again.
+            playOnLine(row, attempt_.episode.line);
         }
     });
     connect(watch_, &PlaybackWatch::failed, this, &EpisodePlayback::onAttemptFailed);
@@ -98,6 +100,10 @@ void EpisodePlayback::saveRecord(library::PositionUpdate update) {
 }
 
 void EpisodePlayback::playRow(int row) {
+    playOnLine(row, chosenLine_);
+}
+
+void EpisodePlayback::playOnLine(int row, int line) {
     countdown_->cancel();
     const QString label = rows_.label(row);
     const QString address = rows_.address(row);
@@ -105,7 +111,6 @@ void EpisodePlayback::playRow(int row) {
     control().startNewVideo();
     const std::uint64_t number = ++attemptNumber_;
     const bool resumable = history_.available();
-    const int line = chosenLine_;
     attempt_ = Attempt{};
     attempt_.row = row;
     attempt_.label = label;

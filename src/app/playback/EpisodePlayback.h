@@ -54,7 +54,8 @@ public:
     // The values playback reads: the next episode's switch and countdown.
     void applySettings(const settings::Settings& settings);
 
-    // Plays row on the chosen line, as a double-click does.
+    // Plays row on the chosen line, as a double-click does. (The next episode by itself starts on the
+    // line that played the one before.)
     void playRow(int row);
     // A player key's command, as the key table (settings/KeyTable.h) says it is carried out.
     void run(PlayerKey key);
@@ -110,6 +111,8 @@ private:
     void onVideoReported(const VideoState& state);
     void onResumed(double seconds);
     void tellKeyFeedback(const VideoState& state);
+    // Plays row, trying line first.
+    void playOnLine(int row, int line);
     void onAttemptFailed();
     // The episode is over (its end, or the title's ending mark): the next one follows, when it may.
     void onEpisodeOver();
