@@ -17,7 +17,7 @@ public:
         if (::mkdtemp(pattern.data()) != nullptr) {
             folder_ = pattern;
         }
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
             setenv(name, (folder_.empty() ? std::string("/nonexistent") : folder_ + "/" + name).c_str(), 1);
         }
     }

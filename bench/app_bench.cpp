@@ -34,9 +34,9 @@
 #include "app/MainWindow.h"
 #include "app/Program.h"
 #include "app/RollerMenu.h"
+#include "hosts/HostConfig.h"
 #include "sample-portal/Catalogue.h"
 #include "sample-portal/Portal.h"
-#include "scrape/HostConfig.h"
 
 extern char** environ;
 
@@ -236,7 +236,7 @@ BENCHMARK(BM_StartToMenuFilled)
 
 // One program in this process for the search timings, built as runProgram builds it.
 struct InProcessProgram {
-    velmora::app::Program program{velmora::scrape::hostConfigFromEnvironment()};
+    velmora::app::Program program{velmora::hosts::hostConfigFromEnvironment()};
 
     InProcessProgram() { program.window().show(); }
 };

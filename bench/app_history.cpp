@@ -24,9 +24,9 @@
 #include "app/WatchHistory.h"
 #include "app/playback/PositionRecorder.h"
 #include "app/web/PagePlayerControl.h"
+#include "hosts/HostConfig.h"
 #include "library/LibraryWorker.h"
 #include "library/OpenLibrary.h"
-#include "scrape/HostConfig.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ void BM_WindowWithLibrary(benchmark::State& state) {
     const int episodes = static_cast<int>(state.range(0));
     const int expected = episodes == 0 ? 0 : std::min(50, episodes / 20);
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(libraryFolder(episodes).string()));
-    velmora::scrape::HostConfig hosts;
+    velmora::hosts::HostConfig hosts;
     hosts.searchHost = hosts.mainHost = "127.0.0.1:1";
     hosts.lineHosts.fill("127.0.0.1:1");
     double fillMs = 0;

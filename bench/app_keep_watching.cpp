@@ -32,9 +32,9 @@
 #include "app/web/HtmlView.h"
 #include "app/web/PlayerControl.h"
 #include "app/web/PlayerPage.h"
+#include "hosts/HostConfig.h"
 #include "loopback/LoopbackServer.h"
 #include "sample-portal/Portal.h"
-#include "scrape/HostConfig.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -69,8 +69,8 @@ velmora::loopback::LoopbackServer& silentLine() {
     return server;
 }
 
-velmora::scrape::HostConfig portalHosts() {
-    velmora::scrape::HostConfig hosts;
+velmora::hosts::HostConfig portalHosts() {
+    velmora::hosts::HostConfig hosts;
     hosts.searchHost = portal().host();
     hosts.mainHost = portal().host();
     for (int line = 0; line < velmora::portal::kLineCount; ++line) {

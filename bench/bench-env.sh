@@ -4,4 +4,4 @@
 source scripts/env.sh
 xdg=$(mktemp -d)
 trap 'rm -rf "$xdg"' EXIT
-export XDG_CONFIG_HOME=$xdg/config XDG_DATA_HOME=$xdg/data XDG_STATE_HOME=$xdg/state
+export XDG_CONFIG_HOME=$xdg/config XDG_DATA_HOME=$xdg/data XDG_STATE_HOME=$xdg/state XDG_CACHE_HOME=$xdg/cache

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Velmora needs to build, test, package and run (libtomlplusplus-dev
-# reads the settings file; libqt6svg6 draws the window icon; dpkg-dev computes the package's dependencies;
-# desktop-file-utils and appstream check the desktop entry and the metadata). Does nothing when all are present.
+# reads the settings file and portal rules; libxml2-dev and nlohmann-json3-dev serve the rules' XPath and
+# JSON fields; libqt6svg6 draws the window icon; dpkg-dev computes the package's dependencies;
+# desktop-file-utils and appstream check the desktop entry and the metadata;
+# lld and ccache make the builds faster, and the build uses each only when it is there). Does nothing when
+# all are present.
 # Works as root or through sudo.
 set -euo pipefail
 
@@ -11,8 +14,8 @@ packages=(
   libcurl4-openssl-dev libpcre2-dev libicu-dev libssl-dev openssl
   libsqlite3-dev libsqlitecpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libtomlplusplus-dev
-  clang-14 libclang-rt-14-dev clang-format clang-tidy
+  libtomlplusplus-dev libxml2-dev nlohmann-json3-dev
+  clang-14 libclang-rt-14-dev clang-format clang-tidy lld ccache
   xvfb xauth imagemagick fonts-noto-cjk curl
   libqt6svg6
   dpkg-dev desktop-file-utils appstream man-db procps

@@ -16,7 +16,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 source scripts/env.sh
 
-cmake --preset release >/dev/null
+# The release tree of the test suite, when there is one: configured already, built already.
+[ -f build/release/build.ninja ] || cmake --preset release >/dev/null
 cmake --build --preset release --target velmora velmora-cli velmora-portal velmora-cli-man
 
 out=$PWD/build/release/package
@@ -76,10 +77,11 @@ done
 for file in usr/bin/velmora usr/bin/velmora-cli usr/bin/velmora-portal usr/bin/velmora-demo \
   usr/share/applications/org.velmora.Velmora.desktop \
   usr/share/icons/hicolor/scalable/apps/org.velmora.Velmora.svg \
-  usr/share/metainfo/org.velmora.Velmora.metainfo.xml usr/share/man/man1/velmora-cli.1.gz; do
+  usr/share/metainfo/org.velmora.Velmora.metainfo.xml usr/share/man/man1/velmora-cli.1.gz \
+  usr/share/velmora/portals/qingyou.toml; do
   [ -e "$root/$file" ] || fail "missing /$file"
 done
-unexpected=$(cd "$root" && find . -type f | grep -Ev '^\./usr/(bin|share/(applications|icons|metainfo|man))/' || true)
+unexpected=$(cd "$root" && find . -type f | grep -Ev '^\./usr/(bin|share/(applications|icons|metainfo|man|velmora/portals))/' || true)
 [ -z "$unexpected" ] || fail "files outside the expected places: $unexpected"
 "$root/usr/bin/velmora-cli" --help | grep '^usage: velmora-cli' >/dev/null || fail "velmora-cli --help"
 man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/velmora-cli.1.gz" 2>&1 >/dev/null)
@@ -99,7 +101,7 @@ check_demo() {
   export QT_QPA_PLATFORM=offscreen TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/runtime
   mkdir -p "$TMPDIR"
   mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-  # The portal needs eight consecutive ports: a random base below the ephemeral range, another one when
+  # The portals need nine consecutive ports: a random base below the ephemeral range, another one when
   # something holds them.
   for _ in 1 2 3 4 5; do
     port=$((20000 + RANDOM % 8000))

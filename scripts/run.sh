@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the sample portal on loopback and the program against it.
-# The portal is stopped when the program exits.
+# Installs what is missing, builds, starts the sample portals on loopback and the program against the
+# first one. The portals are stopped when the program exits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -24,8 +24,11 @@ for line in 0 1 2 3 4 5 6; do
   export "VELMORA_LINE${line}_HOST=127.0.0.1:$((port + 1 + line))"
 done
 
+# The first portal on $port, its lines on the seven ports after it and the second portal (青柚影视) on
+# $port + 8. 雪原追光 gains an episode every two minutes; `kill -USR1` of the portal adds one at once.
 build/release/tools/sample-portal/velmora-portal --port "$port" &
 portal_pid=$!
+echo "run.sh: the portal's 雪原追光 gains an episode every 120 s, or now with: kill -USR1 $portal_pid"
 trap 'kill "$portal_pid" 2>/dev/null || true; wait "$portal_pid" 2>/dev/null || true' EXIT
 
 # The program reads the list pages once, at start-up: wait (at most 10 s) until the portal answers.

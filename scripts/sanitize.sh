@@ -22,8 +22,9 @@ run_asan() {
   ctest --test-dir build/asan --output-on-failure -j2 -LE gui
   # Chromium inside Qt WebEngine deletes objects through base pointers of another size (sized delete
   # with a mismatching type) in its own code; only the GUI test processes, which embed it, skip that
-  # one check. Everything else stays on there too.
-  ASAN_OPTIONS="$ASAN_OPTIONS:new_delete_type_mismatch=0" ctest --test-dir build/asan --output-on-failure -j2 -L gui
+  # one check. Everything else stays on there too. They mostly wait for pages: more run side by side.
+  ASAN_OPTIONS="$ASAN_OPTIONS:new_delete_type_mismatch=0" ctest --test-dir build/asan --output-on-failure \
+    -j"${VELMORA_GUI_TEST_JOBS:-4}" -L gui
 }
 
 run_tsan() {

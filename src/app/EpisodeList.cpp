@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
+#include "app/EpisodeRowDelegate.h"
+
 namespace velmora::app {
 
 namespace {
@@ -24,6 +26,7 @@ EpisodeList::EpisodeList(QWidget* parent) : QTreeWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new EpisodeRowDelegate(this));
 }
 
 void EpisodeList::appendRow(const QString& label, const QString& address) {
@@ -67,6 +70,44 @@ void EpisodeList::setWatched(int row, bool watched) {
 bool EpisodeList::isWatched(int row) const {
     const QTreeWidgetItem* item = topLevelItem(row);
     return item != nullptr && item->data(0, kWatchedRole).toBool();
+}
+
+void EpisodeList::setProgress(int row, double fraction, bool finished) {
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (item == nullptr) {
+        return;
+    }
+    item->setData(0, EpisodeRowDelegate::kProgressRole, fraction);
+    item->setData(0, EpisodeRowDelegate::kFinishedRole, finished);
+}
+
+void EpisodeList::setPlayingRow(int row) {
+    for (int other = 0; other < rowCount(); ++other) {
+        QTreeWidgetItem* item = topLevelItem(other);
+        if (item->data(0, EpisodeRowDelegate::kPlayingRole).toBool() != (other == row)) {
+            item->setData(0, EpisodeRowDelegate::kPlayingRole, other == row);
+        }
+    }
+}
+
+int EpisodeList::playingRow() const {
+    for (int row = 0; row < rowCount(); ++row) {
+        if (topLevelItem(row)->data(0, EpisodeRowDelegate::kPlayingRole).toBool()) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+double EpisodeList::progress(int row) const {
+    const QTreeWidgetItem* item = topLevelItem(row);
+    const QVariant value = item != nullptr ? item->data(0, EpisodeRowDelegate::kProgressRole) : QVariant();
+    return value.isValid() ? value.toDouble() : -1;
+}
+
+bool EpisodeList::isFinished(int row) const {
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item != nullptr && item->data(0, EpisodeRowDelegate::kFinishedRole).toBool();
 }
 
 void EpisodeList::selectRow(int row) {

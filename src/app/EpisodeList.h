@@ -24,6 +24,13 @@ public:
     // Marks a row as watched (drawn in a muted colour; the texts stay as they are).
     void setWatched(int row, bool watched);
     bool isWatched(int row) const;
+    // How far the row was watched (0..1) and whether it was finished: the thin bar under its label.
+    void setProgress(int row, double fraction, bool finished);
+    // The row that plays carries the ▶ mark, whatever is selected; -1 for none.
+    void setPlayingRow(int row);
+    int playingRow() const;
+    double progress(int row) const;  // -1 when the row has no bar
+    bool isFinished(int row) const;
     // Selects the row and scrolls it into view.
     void selectRow(int row);
 

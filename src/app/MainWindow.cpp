@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QShortcut>
 #include <QTableView>
+#include <QTimer>
 
 #include "app/EpisodeList.h"
 #include "app/HyperlinkLabel.h"
@@ -21,14 +22,19 @@
 #include "app/SettingsDialog.h"
 #include "app/StatusLine.h"
 #include "app/WatchHistory.h"
+#include "app/home/FollowWatcher.h"
+#include "app/home/HomeView.h"
+#include "app/home/PosterShelf.h"
 #include "app/playback/EpisodePlayback.h"
 #include "app/playback/EpisodeRows.h"
 #include "app/web/Fullscreen.h"
 #include "app/web/HtmlView.h"
 #include "app/web/PlayerPort.h"
 #include "app/web/QtWindowSystem.h"
+#include "app/web/WebModule.h"
 #include "app/web/WebText.h"
 #include "library/OpenLibrary.h"
+#include "posters/PosterCache.h"
 #include "settings/FilePaths.h"
 #include "settings/SettingsFile.h"
 
@@ -39,6 +45,18 @@ namespace {
 // How long the window's construction waits for the history file to open. An open takes a few
 // milliseconds; one that waits on a busy or slow file finishes in the background instead.
 constexpr std::chrono::milliseconds kHistoryOpenWait{10};
+// The followed titles are looked at once the start-up's own requests (list pages, menu) are done, and
+// again every so often while the program runs.
+constexpr int kFollowCheckDelayMs = 5000;
+constexpr int kFollowCheckEveryMs = 10 * 60 * 1000;
+
+QByteArray bytesOf(const Text& text) {
+    return {text.data(), static_cast<qsizetype>(text.size())};
+}
+
+Text textOf(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
 
 // SimSun at 12 px, normal weight; where SimSun is missing (any Linux desktop) a CJK face of the same
 // size stands in, so the titles never fall back to boxes.
@@ -81,8 +99,14 @@ private:
 }  // namespace
 
 MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, settings::Settings settings)
-    : session_(session), settings_(std::move(settings)), lines_(session.hosts()) {
-    settings_.hosts = session.hosts();
+    : session_(session),
+      store_(
+          [&session](settings::Settings initial) {
+              initial.hosts = session.hosts();
+              return initial;
+          }(std::move(settings)),
+          settings::environmentLookup),
+      lines_(session.hosts()) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Velmora影视~（单击获取信息，双击播放）"));
     move(50, 50);
@@ -110,7 +134,9 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, setti
     auto* settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     settingsKey->setContext(Qt::WindowShortcut);
     connect(settingsKey, &QShortcut::activated, this, &MainWindow::openSettings);
+    connect(&store_, &SettingsStore::changed, this, &MainWindow::onSettingsChanged);
     connect(history_, &WatchHistory::opened, this, &MainWindow::onHistoryOpened);
+    connect(history_, &WatchHistory::failed, statusLine_, &StatusLine::setStatus);
     connect(history_, &WatchHistory::cleared, this, [this] {
         refreshRecentTitles();
         for (int row = 0; row < episodes_->rowCount(); ++row) {
@@ -129,6 +155,41 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, setti
     connect(episodes_, &QAbstractItemView::pressed, playback_, &EpisodePlayback::cancelCountdown);
     connect(keys_, &PlayerKeys::escapePressed, playback_, &EpisodePlayback::cancelCountdown);
     connect(keys_, &PlayerKeys::pressed, playback_, &EpisodePlayback::run);
+    connect(playback_, &EpisodePlayback::rowStarted, this, [this](int row) {
+        episodes_->setPlayingRow(row);
+        setHomeShown(false);
+        keepCurrentPoster();
+    });
+    connect(playback_, &EpisodePlayback::stopped, this, [this] {
+        episodes_->setPlayingRow(-1);
+        markWatchedRows();
+        refreshHome();
+        setHomeShown(true);
+    });
+    connect(playback_, &EpisodePlayback::episodeRecorded, this, &MainWindow::markWatchedRows);
+    // A shown player view starts loading the web module at its first paint; covered by the home view it
+    // gets none, so the home view's first paint starts the load instead. The engine itself starts only
+    // when a view first needs its page.
+    connect(home_, &HomeView::firstPainted, this, [] { loadWebModuleInBackground(); });
+    connect(home_, &HomeView::cardOpened, this, &MainWindow::onCardOpened);
+    connect(home_, &HomeView::cardRemoved, this, [this](const QByteArray& title) {
+        history_->update([title = textOf(title)](library::Library& library) { library.hideFromHome(title); });
+    });
+    connect(home_, &HomeView::followOpened, this,
+            [this](const QByteArray& title) { searchTitle(textOf(title)); });
+    connect(home_, &HomeView::unfollowRequested, this,
+            [this](const QByteArray& title) { setFollowed(textOf(title), false); });
+    connect(home_, &HomeView::postersWanted, this, [this](const QList<QByteArray>& titles) {
+        for (const QByteArray& title : titles) {
+            posters_->load(title);
+        }
+    });
+    connect(posters_, &PosterShelf::loaded, home_, &HomeView::setPoster);
+    connect(followWatcher_, &FollowWatcher::checked, this, &MainWindow::onFollowChecked);
+    connect(followButton_, &QPushButton::clicked, this, &MainWindow::toggleFollowCurrent);
+    auto* followKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
+    followKey->setContext(Qt::WindowShortcut);
+    connect(followKey, &QShortcut::activated, this, &MainWindow::toggleFollowCurrent);
     QTableView* recentView = menu_->groupView(kRecentGroup);
     recentView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(recentView, &QWidget::customContextMenuRequested, this, &MainWindow::showRecentMenu);
@@ -210,6 +271,20 @@ void MainWindow::createControls(QtWindowSystem& windows) {
     settingsButton_->setToolTip(QStringLiteral("网站、线路和播放的设置（Ctrl+,）"));
     settingsButton_->setGeometry(layout::kSettingsButton);
 
+    // In the player's place while nothing plays; above the player in the stacking order.
+    home_ = new HomeView(this);
+    home_->setGeometry(player_->geometry());
+    home_->raise();
+    posters_ = new PosterShelf(settings::posterCacheFolder(settings::environmentLookup), this);
+    followWatcher_ = new FollowWatcher(this);
+    followButton_ = new QPushButton(QStringLiteral("追番"), this);
+    followButton_->setObjectName(QStringLiteral("追番按钮"));
+    followButton_->setToolTip(QStringLiteral("追番：有新的一集时在主页标出（Ctrl+D）"));
+    followButton_->setCheckable(true);
+    followButton_->setEnabled(false);
+    followButton_->setGeometry(layout::growingControls(layout::kDefaultSize).followButton);
+    followButton_->raise();
+
     history_ = new WatchHistory(this);
     rows_ = std::make_unique<ListRows>(*episodes_, searchedTitleGbk_, session_);
     playback_ = new EpisodePlayback(player_, *history_, *rows_, lines_, this);
@@ -232,13 +307,13 @@ void MainWindow::setMessagePrompt(MessagePrompt prompt) {
 
 void MainWindow::beginStartUpWork() {
     prefixBox_->setText(lines_.prefix(playback_->chosenLine()));
-    playback_->applySettings(settings_);
-    keys_->setBindings(settings_.keys);
+    playback_->applySettings(settings());
+    keys_->setBindings(settings().keys);
     poster_->setDisplayMode(PictureBox::FitKeepAspect);
     // Off the UI thread: the window is shown and answers while the portal takes its time (or never
     // answers); the menu fills in page order when the pages are in.
     startMenuLoad();
-    history_->setRecording(settings_.recordHistory);
+    history_->setRecording(settings().recordHistory);
     // Off the UI thread too, but a quick open (a few milliseconds, even for a big library) fills the
     // group of watched titles before the window shows.
     history_->open(library::defaultLibraryFile(), kHistoryOpenWait);
@@ -284,6 +359,9 @@ void MainWindow::searchTitle(const Text& title) {
     labelToSelect_.clear();
     searchedTitleGbk_ = title;
     searchedTitle_ = gbkToQString(title);
+    playWhenFound_ = false;
+    playNextWhenFound_ = false;
+    updateFollowButton();
     statusLine_->setStatus(status::searching(searchedTitle_));
     loader_->setAddress(session_.beginSearch(title).address);
 }
@@ -291,11 +369,27 @@ void MainWindow::searchTitle(const Text& title) {
 void MainWindow::onSearchEnded(std::size_t rows, const QString& failure) {
     if (rows > 0) {
         statusLine_->setStatus(status::found(searchedTitle_, static_cast<int>(rows)));
+        int found = -1;
         if (!labelToSelect_.isEmpty()) {
-            episodes_->selectRow(episodes_->findLabel(labelToSelect_));
+            found = episodes_->findLabel(labelToSelect_);
+            episodes_->selectRow(found);
             labelToSelect_.clear();
         }
         markWatchedRows();
+        if (isFollowed(searchedTitleGbk_)) {
+            // The title is opened: every episode listed now is seen, and its 新 mark goes.
+            history_->update([title = searchedTitleGbk_, count = static_cast<int>(rows)](
+                                 library::Library& library) { library.setSeenCount(title, count); });
+            refreshHome();
+        }
+        if (playWhenFound_ && found >= 0) {
+            // A card: its episode resumes as a double-click on its row would; a finished one offers the next.
+            const int row = playNextWhenFound_ && found + 1 < episodes_->rowCount() ? found + 1 : found;
+            episodes_->selectRow(row);
+            onEpisodeDoubleClicked();
+        }
+        playWhenFound_ = false;
+        playNextWhenFound_ = false;
     } else if (!failure.isEmpty()) {
         statusLine_->setStatus(status::portalFailed(failure));
     } else {
@@ -321,6 +415,118 @@ void MainWindow::onHistoryOpened(const QString& notice) {
         statusLine_->setStatus(notice);
     }
     showRecentTitles(history_->takeOpeningTitles());
+    showHome(history_->takeOpeningHome());
+    QTimer::singleShot(kFollowCheckDelayMs, this, &MainWindow::checkFollows);
+    auto* again = new QTimer(this);
+    connect(again, &QTimer::timeout, this, &MainWindow::checkFollows);
+    again->start(kFollowCheckEveryMs);
+}
+
+void MainWindow::refreshHome() {
+    history_->read<HomeContents>(
+        [](library::Library& library) {
+            return HomeContents{library.continueWatching(kHomeCards), library.follows()};
+        },
+        [this](const HomeContents& contents) { showHome(contents); });
+}
+
+void MainWindow::showHome(const HomeContents& contents) {
+    followed_.clear();
+    for (const library::FollowRecord& follow : contents.follows) {
+        followed_.insert(bytesOf(follow.title));
+    }
+    home_->setCards(contents.cards);
+    home_->setFollows(contents.follows);
+    updateFollowButton();
+}
+
+void MainWindow::setHomeShown(bool shown) {
+    home_->setVisible(shown);
+    if (shown) {
+        home_->raise();
+        followButton_->raise();
+    }
+}
+
+void MainWindow::onCardOpened(const QByteArray& title, const QByteArray& episode, bool finished) {
+    searchTitle(textOf(title));
+    labelToSelect_ = gbkToQString(textOf(episode));
+    playWhenFound_ = true;
+    playNextWhenFound_ = finished;
+}
+
+bool MainWindow::isFollowed(const Text& title) const {
+    return followed_.contains(bytesOf(title));
+}
+
+void MainWindow::toggleFollowCurrent() {
+    if (searchedTitleGbk_.empty()) {
+        return;
+    }
+    setFollowed(searchedTitleGbk_, !isFollowed(searchedTitleGbk_));
+}
+
+void MainWindow::setFollowed(const Text& title, bool followed) {
+    if (!history_->available() || title.empty()) {
+        return;
+    }
+    if (followed) {
+        // What is listed now counts as seen when the rows of this title are in.
+        const bool listed = title == searchedTitleGbk_ && episodes_->rowCount() > 0;
+        const int seen = listed ? episodes_->rowCount() : library::kUnknownCount;
+        history_->update([title, seen](library::Library& library) { library.follow(title, seen); });
+        followed_.insert(bytesOf(title));
+        if (title == searchedTitleGbk_) {
+            keepCurrentPoster();
+        }
+        statusLine_->setStatus(QStringLiteral("已追番「%1」").arg(gbkToQString(title)));
+    } else {
+        history_->update([title](library::Library& library) { library.unfollow(title); });
+        followed_.remove(bytesOf(title));
+        statusLine_->setStatus(QStringLiteral("已取消追番「%1」").arg(gbkToQString(title)));
+    }
+    updateFollowButton();
+    refreshHome();
+}
+
+void MainWindow::updateFollowButton() {
+    const bool followed = isFollowed(searchedTitleGbk_);
+    followButton_->setEnabled(history_->available() && !searchedTitleGbk_.empty());
+    followButton_->setChecked(followed);
+    followButton_->setText(followed ? QStringLiteral("已追番") : QStringLiteral("追番"));
+}
+
+void MainWindow::keepCurrentPoster() {
+    if (!searchedTitleGbk_.empty() && poster_->hasPicture()) {
+        posters_->keep(bytesOf(searchedTitleGbk_), poster_->picture());
+    }
+}
+
+bool MainWindow::checkFollows() {
+    if (followed_.isEmpty() || followWatcher_->running()) {
+        return false;
+    }
+    std::vector<FollowWatcher::Title> titles;
+    const posters::PosterCache cache(settings::posterCacheFolder(settings::environmentLookup));
+    for (const QByteArray& title : std::as_const(followed_)) {
+        titles.push_back({title, !cache.contains(std::string_view(title.constData(),
+                                                                  static_cast<std::size_t>(title.size())))});
+    }
+    return followWatcher_->check(std::move(titles), session_.hosts());
+}
+
+void MainWindow::onFollowChecked(const QByteArray& title, int episodes, const QByteArray& poster) {
+    if (!poster.isEmpty()) {
+        posters_->keep(title, poster);
+        posters_->load(title);
+    }
+    if (episodes < 0) {
+        return;
+    }
+    history_->update([title = textOf(title), episodes](library::Library& library) {
+        library.setListedCount(title, episodes);
+    });
+    refreshHome();
 }
 
 void MainWindow::refreshRecentTitles() {
@@ -340,41 +546,33 @@ void MainWindow::showRecentTitles(std::vector<library::TitleRecord> titles) {
 }
 
 void MainWindow::markWatchedRows() {
-    history_->read<std::vector<std::string>>(
-        [title = searchedTitleGbk_](library::Library& library) { return library.watchedEpisodes(title); },
-        [this, title = searchedTitleGbk_](const std::vector<std::string>& labels) {
+    history_->read<std::vector<library::EpisodeRecord>>(
+        [title = searchedTitleGbk_](library::Library& library) { return library.titleEpisodes(title); },
+        [this, title = searchedTitleGbk_](const std::vector<library::EpisodeRecord>& records) {
             if (title != searchedTitleGbk_) {
                 return;
             }
-            QSet<QString> watched;
-            for (const std::string& label : labels) {
-                watched.insert(gbkToQString(label));
+            QHash<QString, const library::EpisodeRecord*> watched;
+            for (const library::EpisodeRecord& record : records) {
+                watched.insert(gbkToQString(record.episode), &record);
             }
             // Marks only: a row double-clicked while the answer was on its way keeps its mark.
             for (int row = 0; row < episodes_->rowCount(); ++row) {
-                if (watched.contains(episodes_->cellText(row, 0))) {
-                    episodes_->setWatched(row, true);
+                const auto found = watched.constFind(episodes_->cellText(row, 0));
+                if (found == watched.constEnd()) {
+                    continue;
                 }
+                const library::EpisodeRecord& record = **found;
+                episodes_->setWatched(row, true);
+                episodes_->setProgress(row, record.duration > 0 ? record.position / record.duration : 0,
+                                       record.finished);
             }
         });
 }
 
 void MainWindow::setHistoryRecording(bool on) {
-    history_->setRecording(on);
-    if (settings_.recordHistory == on) {
-        return;
-    }
-    settings_.recordHistory = on;
-    // The switch is the settings' history.record, kept for the next start. A file that cannot be read
-    // whole is left as it is: saveSettings refuses it.
-    const std::string path = settings::settingsFilePath(settings::environmentLookup);
-    const settings::LoadedSettings file = settings::loadSettings(path);
-    if (!settings::maySave(file.state)) {
-        return;
-    }
-    settings::Settings values = file.values;
-    values.recordHistory = on;
-    if (const auto error = settings::saveSettings(path, values)) {
+    // The switch is the settings' history.record, kept for the next start.
+    if (const auto error = store_.setRecordHistory(on)) {
         reportSettingsProblem(QString::fromStdString(*error));
     }
 }
@@ -397,6 +595,11 @@ void MainWindow::showRecentMenu(const QPoint& position) {
         const Text title = recentTitles_[static_cast<std::size_t>(row)].first;
         menu->addAction(QStringLiteral("删除「%1」的观看记录").arg(gbkToQString(title)), this,
                         [this, title] { clearHistoryTitle(title); });
+        const bool followed = isFollowed(title);
+        menu->addAction((followed ? QStringLiteral("取消追番「%1」") : QStringLiteral("追番「%1」"))
+                            .arg(gbkToQString(title)),
+                        this, [this, title, followed] { setFollowed(title, !followed); })
+            ->setEnabled(history_->available());
     }
     menu->addAction(QStringLiteral("清除全部观看记录"), this, &MainWindow::clearHistory)
         ->setEnabled(history_->available());
@@ -415,29 +618,30 @@ void MainWindow::openSettings() {
         bringToFront(settingsDialog_);
         return;
     }
-    // Read now: the file may have been edited by hand since start-up.
-    settingsDialog_ =
-        new SettingsDialog(settings::loadSettings(settings::settingsFilePath(settings::environmentLookup)),
-                           settings::environmentLookup);
-    connect(settingsDialog_, &SettingsDialog::saved, this, &MainWindow::applySettings);
+    // The dialog reads the file now: it may have been edited by hand since start-up.
+    settingsDialog_ = new SettingsDialog(store_);
     settingsDialog_->show();
 }
 
 void MainWindow::applySettings(const settings::Settings& fileValues) {
-    const scrape::HostConfig before = settings_.hosts;
-    settings_ = fileValues;
-    settings_.hosts = scrape::hostConfigFrom(settings::environmentLookup, fileValues.hosts);
-    session_.setHosts(settings_.hosts);
-    history_->setRecording(settings_.recordHistory);
-    lines_ = PlaybackLineTable(settings_.hosts);
+    store_.apply(fileValues);
+}
+
+void MainWindow::onSettingsChanged(const settings::Settings& now, const settings::Settings& before) {
+    history_->setRecording(now.recordHistory);
+    playback_->applySettings(now);
+    keys_->setBindings(now.keys);
+    if (now.hosts == before.hosts) {
+        return;
+    }
+    session_.setHosts(now.hosts);
+    lines_ = PlaybackLineTable(now.hosts);
     playback_->setLines(lines_);
-    playback_->applySettings(settings_);
-    keys_->setBindings(settings_.keys);
     prefixBox_->setText(lines_.prefix(playback_->chosenLine()));
     if (lineWindow_ != nullptr) {
         lineWindow_->setLines(lines_);
     }
-    if (settings_.hosts.mainHost != before.mainHost) {
+    if (now.hosts.mainHost != before.hosts.mainHost) {
         menuSink_->dropQueued();
         // The portal's two groups; the watched titles stay.
         menu_->setItems({}, 0);
@@ -445,10 +649,13 @@ void MainWindow::applySettings(const settings::Settings& fileValues) {
         statusLine_->setStatus({});
         startMenuLoad();
     }
-    emit settingsApplied(settings_);
 }
 
 void MainWindow::reportSettingsProblem(const QString& text) {
+    // No problem is nothing to tell: it must not wipe what start-up already said (the library's notice).
+    if (text.isEmpty()) {
+        return;
+    }
     statusLine_->setStatus(text);
 }
 
@@ -484,6 +691,8 @@ void MainWindow::onEpisodeDoubleClicked() {
 }
 
 void MainWindow::shutDown() {
+    // The follow check's wait or transfer ends at once, and its thread with it.
+    followWatcher_->stop();
     // What plays is recorded first; the close waits a bounded time for the write.
     playback_->shutDown();
     history_->close(std::chrono::milliseconds(500));
@@ -522,6 +731,8 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     poster_->setGeometry(places.poster);
     prefixBox_->setGeometry(places.prefixBox);
     statusLine_->setGeometry(places.statusLine);
+    home_->setGeometry(places.player);
+    followButton_->setGeometry(places.followButton);
 }
 
 }  // namespace velmora::app

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <memory>
 
 #include "app/MessagePrompt.h"
 #include "app/PlaybackLineTable.h"
+#include "app/SettingsStore.h"
 #include "app/UiDispatcher.h"
 #include "app/playback/PlayerKeys.h"
 #include "library/Records.h"
@@ -21,6 +24,10 @@ class QPushButton;
 namespace velmora::app {
 
 class EpisodeList;
+class FollowWatcher;
+class HomeView;
+class PosterShelf;
+struct HomeContents;
 class HtmlView;
 class HyperlinkLabel;
 class EpisodePlayback;
@@ -62,12 +69,12 @@ public:
     const std::shared_ptr<scrape::WorkerContext>& workers() const { return session_.workers(); }
 
     // The settings in effect: the file's values with the environment's hosts over them.
-    const settings::Settings& settings() const { return settings_; }
+    const settings::Settings& settings() const { return store_.values(); }
+    SettingsStore& settingsStore() { return store_; }
     // Opens 设置 (or raises it): the settings button and Ctrl+, do this.
     void openSettings();
-    // Puts the values in effect: the file's values as the dialog saved them, the environment's hosts
-    // over them. Hosts apply from the next search, list-page load and play on; a new main site loads
-    // the menu again.
+    // Puts file values in effect without writing the file (the store's apply). Hosts apply from the
+    // next search, list-page load and play on; a new main site loads the menu again.
     void applySettings(const settings::Settings& fileValues);
     // The status line names a settings file that had a problem at start-up.
     void reportSettingsProblem(const QString& text);
@@ -91,9 +98,17 @@ public:
     // What plays in the player, and what follows it.
     EpisodePlayback& playback() const { return *playback_; }
 
-signals:
-    // The settings in effect changed (after 设置 saved them).
-    void settingsApplied(const velmora::settings::Settings& settings);
+    // The home view, in the player's place while nothing plays.
+    HomeView& home() const { return *home_; }
+    // Follows the title searched last, or unfollows it (the 追番 button and Ctrl+D); follow or
+    // unfollow a title (GBK). None of them waits for the library.
+    void toggleFollowCurrent();
+    void setFollowed(const Text& title, bool followed);
+    bool isFollowed(const Text& title) const;
+    // Looks at the followed titles again now (it also happens by itself after start-up); false while
+    // a look is under way or when there is nothing to look at.
+    bool checkFollows();
+    FollowWatcher& followWatcher() const { return *followWatcher_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -115,9 +130,20 @@ private:
     void showRecentTitles(std::vector<library::TitleRecord> titles);
     void markWatchedRows();
     void showRecentMenu(const QPoint& position);
+    // The settings' consumers in the window: the session's hosts, the line table, the menu, history.
+    void onSettingsChanged(const settings::Settings& now, const settings::Settings& before);
+    // The home view: its contents read again, shown, and shown in the player's place or not.
+    void refreshHome();
+    void showHome(const HomeContents& contents);
+    void setHomeShown(bool shown);
+    void onCardOpened(const QByteArray& title, const QByteArray& episode, bool finished);
+    void onFollowChecked(const QByteArray& title, int episodes, const QByteArray& poster);
+    void updateFollowButton();
+    // Keeps the current search's poster as the title's (a title played or followed).
+    void keepCurrentPoster();
 
     session::Session& session_;
-    settings::Settings settings_;
+    SettingsStore store_;
     PlaybackLineTable lines_;
     MessagePrompt prompt_ = showMessageBox;
 
@@ -148,6 +174,15 @@ private:
     EpisodePlayback* playback_ = nullptr;
     PlayerKeys* keys_ = nullptr;
     QPointer<QWidget> fullscreenWindow_;
+    HomeView* home_ = nullptr;
+    PosterShelf* posters_ = nullptr;
+    FollowWatcher* followWatcher_ = nullptr;
+    QPushButton* followButton_ = nullptr;
+    // The followed titles as the library last told them (GBK).
+    QSet<QByteArray> followed_;
+    // A card was opened: once its search's rows are in, play the row (the one after it when finished).
+    bool playWhenFound_ = false;
+    bool playNextWhenFound_ = false;
     // The watched titles as listed in the group: title and its last episode (GBK).
     std::vector<std::pair<Text, Text>> recentTitles_;
     QPointer<LineWindow> lineWindow_;

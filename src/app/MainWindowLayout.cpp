@@ -16,6 +16,7 @@ GrowingControls growingControls(QSize windowSize) {
         .poster = QRect(856 + dx, 0, 184, 184),
         .prefixBox = QRect(824 + dx, 144, 8, 16),
         .statusLine = QRect(8, 668 + dy, 1036 + dx, 20),
+        .followButton = QRect(856 + dx + 184 - 60, 184 - 26, 58, 24),
     };
 }
 

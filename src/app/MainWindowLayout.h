@@ -12,12 +12,13 @@ namespace velmora::app::layout {
 inline constexpr QSize kDefaultSize{1052, 693};
 
 struct GrowingControls {
-    QRect player;      // 超文本浏览框2
-    QRect menu;        // 卷帘式菜单1
-    QRect episodes;    // 超级列表框1
-    QRect poster;      // 图片框1
-    QRect prefixBox;   // 编辑框2, hidden, kept beside the poster
-    QRect statusLine;  // 状态栏1
+    QRect player;        // 超文本浏览框2
+    QRect menu;          // 卷帘式菜单1
+    QRect episodes;      // 超级列表框1
+    QRect poster;        // 图片框1
+    QRect prefixBox;     // 编辑框2, hidden, kept beside the poster
+    QRect statusLine;    // 状态栏1
+    QRect followButton;  // 追番, over the poster's lower right corner
 };
 
 GrowingControls growingControls(QSize windowSize);

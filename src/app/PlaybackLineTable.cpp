@@ -10,11 +10,11 @@ constexpr std::array<const char16_t*, PlaybackLineTable::kLineCount> kItemTexts{
 
 }  // namespace
 
-PlaybackLineTable::PlaybackLineTable(const scrape::HostConfig& hosts) {
+PlaybackLineTable::PlaybackLineTable(const hosts::HostConfig& hosts) {
     for (int index = 0; index < kLineCount; ++index) {
         // Prefixes are plain ASCII: the host passed the host-and-port check.
-        prefixes_.at(index) = QString::fromStdString(scrape::linePrefix(hosts, index));
-        roots_.at(index) = QString::fromStdString(scrape::lineRoot(hosts, index));
+        prefixes_.at(index) = QString::fromStdString(hosts::linePrefix(hosts, index));
+        roots_.at(index) = QString::fromStdString(hosts::lineRoot(hosts, index));
     }
 }
 

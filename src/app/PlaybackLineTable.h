@@ -3,7 +3,7 @@
 #include <QString>
 #include <array>
 
-#include "scrape/HostConfig.h"
+#include "hosts/HostConfig.h"
 
 namespace velmora::app {
 
@@ -11,11 +11,11 @@ namespace velmora::app {
 // (scheme, "://", host, path, "?", query key, "=") that an episode address is appended to.
 class PlaybackLineTable {
 public:
-    static constexpr int kLineCount = scrape::kPlaybackLineCount;
+    static constexpr int kLineCount = hosts::kPlaybackLineCount;
     // Line 0 is current from start-up until the user picks another.
     static constexpr int kDefaultLine = 0;
 
-    explicit PlaybackLineTable(const scrape::HostConfig& hosts);
+    explicit PlaybackLineTable(const hosts::HostConfig& hosts);
 
     static bool isLine(int index) { return index >= 0 && index < kLineCount; }
     // Empty outside 0 to 6.

@@ -15,7 +15,7 @@
 
 namespace velmora::app {
 
-Program::Program(const scrape::HostConfig& hosts) : Program(settings::Settings{.hosts = hosts}) {
+Program::Program(const hosts::HostConfig& hosts) : Program(settings::Settings{.hosts = hosts}) {
 }
 
 Program::Program(const settings::Settings& settings)

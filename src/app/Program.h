@@ -4,7 +4,7 @@
 
 #include "app/MainWindow.h"
 #include "app/web/QtWindowSystem.h"
-#include "scrape/HostConfig.h"
+#include "hosts/HostConfig.h"
 #include "session/Session.h"
 #include "settings/Settings.h"
 
@@ -16,7 +16,7 @@ namespace velmora::app {
 // runs the shut-down routine, the session's release of AppState. Needs a QApplication; UI thread.
 class Program {
 public:
-    explicit Program(const scrape::HostConfig& hosts);
+    explicit Program(const hosts::HostConfig& hosts);
     // The settings in effect at start (their hosts become the session's).
     explicit Program(const settings::Settings& settings);
     ~Program() = default;

@@ -17,14 +17,14 @@ namespace velmora::app {
 namespace {
 
 QString captionOf(int key) {
-    if (key == scrape::kSearchHostIndex) {
+    if (key == hosts::kSearchHostIndex) {
         return QStringLiteral("搜索网站");
     }
-    if (key == scrape::kMainHostIndex) {
+    if (key == hosts::kMainHostIndex) {
         return QStringLiteral("主网站（左侧菜单）");
     }
-    if (key < scrape::kHostCount) {
-        return PlaybackLineTable::itemText(key - scrape::kFirstLineHostIndex);
+    if (key < hosts::kHostCount) {
+        return PlaybackLineTable::itemText(key - hosts::kFirstLineHostIndex);
     }
     if (key == settings::kRecordHistoryKey) {
         return QStringLiteral("记录观看历史");
@@ -41,8 +41,11 @@ QString keyName(int key) {
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(settings::LoadedSettings loaded, settings::Lookup environment, QWidget* parent)
-    : QWidget(parent, Qt::Window), loaded_(std::move(loaded)), environment_(std::move(environment)) {
+SettingsDialog::SettingsDialog(SettingsStore& store, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      store_(store),
+      loaded_(store.readFile()),
+      environment_(settings::withEnvironment(loaded_, store.environment())) {
     setObjectName(QStringLiteral("设置"));
     setWindowTitle(QStringLiteral("设置"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -63,7 +66,8 @@ SettingsDialog::SettingsDialog(settings::LoadedSettings loaded, settings::Lookup
         auto* reason = new QLabel(this);
         reason->setObjectName(keyName(key) + QStringLiteral(".reason"));
         reason->setWordWrap(true);
-        reason->setMinimumWidth(260);
+        reason->setTextFormat(Qt::PlainText);
+        reason->setMinimumWidth(300);
         reasons_.at(static_cast<std::size_t>(key)) = reason;
         grid->addWidget(caption, key, 0);
         grid->addWidget(field, key, 1);
@@ -98,14 +102,18 @@ SettingsDialog::SettingsDialog(settings::LoadedSettings loaded, settings::Lookup
     column->addLayout(buttons);
 
     for (int key = 0; key < settings::kKeyCount; ++key) {
+        shown_.at(static_cast<std::size_t>(key)) = fieldValue(key);
         checkField(key);
     }
 }
 
 QWidget* SettingsDialog::fieldFor(int key, QWidget* parent) {
     const settings::Value value = settings::valueOf(loaded_.values, key);
-    if (key < scrape::kHostCount) {
-        auto* edit = new QLineEdit(QString::fromStdString(std::get<std::string>(value)), parent);
+    if (key < hosts::kHostCount) {
+        // A host written by hand that cannot be used is shown as written, not as the default in use.
+        const auto& refused = loaded_.refused.at(static_cast<std::size_t>(key));
+        const std::string text = refused && refused->text ? *refused->text : std::get<std::string>(value);
+        auto* edit = new QLineEdit(QString::fromStdString(text), parent);
         edit->setMinimumWidth(220);
         connect(edit, &QLineEdit::textChanged, this, [this, key] { checkField(key); });
         hostFields_.at(static_cast<std::size_t>(key)) = edit;
@@ -115,16 +123,18 @@ QWidget* SettingsDialog::fieldFor(int key, QWidget* parent) {
         countdown_ = new QSpinBox(parent);
         countdown_->setRange(settings::kMinCountdown, settings::kMaxCountdown);
         countdown_->setValue(std::get<int>(value));
+        connect(countdown_, &QSpinBox::valueChanged, this, [this, key] { checkField(key); });
         return countdown_;
     }
     auto* box = new QCheckBox(parent);
     box->setChecked(std::get<bool>(value));
+    connect(box, &QCheckBox::toggled, this, [this, key] { checkField(key); });
     (key == settings::kRecordHistoryKey ? recordHistory_ : nextEpisode_) = box;
     return box;
 }
 
 settings::Value SettingsDialog::fieldValue(int key) const {
-    if (key < scrape::kHostCount) {
+    if (key < hosts::kHostCount) {
         // Spaces around a pasted host are not part of it.
         return hostFields_.at(static_cast<std::size_t>(key))->text().trimmed().toStdString();
     }
@@ -137,48 +147,68 @@ settings::Value SettingsDialog::fieldValue(int key) const {
     return countdown_->value();
 }
 
+bool SettingsDialog::changed(int key) const {
+    return fieldValue(key) != shown_.at(static_cast<std::size_t>(key));
+}
+
 bool SettingsDialog::checkField(int key) {
     QLabel* reason = reasons_.at(static_cast<std::size_t>(key));
+    const auto& refused = loaded_.refused.at(static_cast<std::size_t>(key));
+    const bool asInFile = refused.has_value() && !changed(key);
     const auto problem = settings::problemWith(key, fieldValue(key));
-    if (problem) {
+    if (asInFile || problem) {
         reason->setStyleSheet(QStringLiteral("color: #b00020"));
-        reason->setText(QString::fromStdString(*problem));
-        return false;
+        showReason(
+            key,
+            asInFile
+                ? QStringLiteral("文件第 %1 行：%2。现在用默认值 %3；不改这一项，保存时文件里的写法不变")
+                      .arg(refused->line)
+                      .arg(QString::fromStdString(refused->why), QString::fromStdString(settings::valueText(
+                                                                     settings::valueOf(loaded_.values, key))))
+                : QString::fromStdString(*problem));
+        return asInFile;
     }
     reason->setStyleSheet({});
-    reason->clear();
-    if (key < scrape::kHostCount) {
-        const std::string variable = scrape::hostVariableName(key);
-        const char* value = environment_(variable.c_str());
-        if (value != nullptr && scrape::isHostAndPort(value)) {
-            reason->setText(QStringLiteral("环境变量 %1 优先，现在用 %2")
-                                .arg(QString::fromStdString(variable), QString::fromUtf8(value)));
-        }
+    QString note;
+    if (environment_.sources.at(static_cast<std::size_t>(key)) == settings::Source::Environment) {
+        note = QStringLiteral("环境变量 %1 优先，现在用 %2")
+                   .arg(QString::fromStdString(hosts::hostVariableName(key)),
+                        QString::fromStdString(hosts::hostAt(environment_.values.hosts, key)));
     }
+    showReason(key, note);
     return true;
+}
+
+void SettingsDialog::showReason(int key, const QString& text) {
+    QLabel* reason = reasons_.at(static_cast<std::size_t>(key));
+    reason->setText(text);
+    reason->setMinimumHeight(text.isEmpty() ? 0 : reason->heightForWidth(reason->minimumWidth()));
 }
 
 bool SettingsDialog::save() {
     bool usable = true;
-    settings::Settings values;
+    settings::Changes changes;
     for (int key = 0; key < settings::kKeyCount; ++key) {
-        if (checkField(key)) {
-            settings::setValue(values, key, fieldValue(key));
-        } else {
+        if (!checkField(key)) {
             usable = false;
+        } else if (changed(key)) {
+            changes.push_back({key, fieldValue(key)});
         }
     }
     if (!usable) {
         message_->setText(QStringLiteral("有的项填得不对，见右边的说明；没有保存"));
         return false;
     }
-    if (const auto error = settings::saveSettings(loaded_.path, values)) {
+    if (const auto error = store_.save(changes)) {
         message_->setText(QString::fromStdString(*error));
         return false;
     }
     loaded_.state = settings::FileState::Read;
+    for (const settings::Change& change : changes) {
+        shown_.at(static_cast<std::size_t>(change.key)) = change.value;
+        loaded_.refused.at(static_cast<std::size_t>(change.key)).reset();
+    }
     message_->setText(QStringLiteral("已保存，已生效"));
-    emit saved(values);
     return true;
 }
 

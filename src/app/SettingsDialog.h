@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "settings/FilePaths.h"
+#include "app/SettingsStore.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 
@@ -17,32 +17,40 @@ class QSpinBox;
 namespace velmora::app {
 
 // 设置: edits the settings file's values, one field per key, with the reason beside each field whose
-// value cannot be used. 保存 writes the file (only when every field is usable) and reports the file's
-// values through saved(); the window applies them at once. A window of its own, not modal: the main
+// value cannot be used. 保存 hands the store the fields the user changed (only when each of them is
+// usable), which writes them over the file as it is then and puts the file in effect at once; a key left
+// alone keeps what the file says, a value written by hand that cannot be used included (its field shows
+// it, with the reason). A window of its own, not modal: the main
 // window goes on answering. Fields carry their key as object name ("hosts.search", ...), the reasons
 // the key and ".reason".
 class SettingsDialog : public QWidget {
     Q_OBJECT
 
 public:
-    // loaded is the file as it is now; environment tells which hosts a variable overrides.
-    SettingsDialog(settings::LoadedSettings loaded, settings::Lookup environment, QWidget* parent = nullptr);
+    // Shows the file as it is now; store outlives the dialog.
+    explicit SettingsDialog(SettingsStore& store, QWidget* parent = nullptr);
 
     // Checks every field, saves when all are usable; returns whether the file was written.
     bool save();
 
-signals:
-    void saved(const velmora::settings::Settings& fileValues);
-
 private:
     QWidget* fieldFor(int key, QWidget* parent);
     settings::Value fieldValue(int key) const;
-    // Shows the field's problem (or its override by the environment); true when the value is usable.
+    // Shows the field's problem (or its override by the environment); true when the value is usable or
+    // left as the file had it.
     bool checkField(int key);
+    bool changed(int key) const;
+    // Sets a reason and gives its row the height the wrapped text needs at the column's narrowest, so
+    // that the window grows and no reason is ever cut off.
+    void showReason(int key, const QString& text);
 
+    SettingsStore& store_;
     settings::LoadedSettings loaded_;
-    settings::Lookup environment_;
-    std::array<QLineEdit*, scrape::kHostCount> hostFields_{};
+    // The file with the environment over it: which hosts a variable overrides, and with what.
+    settings::EffectiveSettings environment_;
+    // What each field showed when the dialog opened or last saved.
+    std::array<settings::Value, settings::kKeyCount> shown_{};
+    std::array<QLineEdit*, hosts::kHostCount> hostFields_{};
     QCheckBox* recordHistory_ = nullptr;
     QCheckBox* nextEpisode_ = nullptr;
     QSpinBox* countdown_ = nullptr;

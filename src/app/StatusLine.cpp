@@ -1,5 +1,9 @@
 #include "app/StatusLine.h"
 
+#include <algorithm>
+
+#include "library/Records.h"
+
 namespace velmora::app {
 
 StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
@@ -53,7 +57,10 @@ QString playing(const QString& label, const QString& line) {
 }
 
 QString clock(double seconds) {
-    const auto whole = static_cast<long long>(seconds > 0 ? seconds : 0);
+    // Whatever a page claimed, the text stays a time of day's length: beyond the longest episode it
+    // reads as that.
+    const auto whole =
+        static_cast<long long>(seconds > 0 ? std::min(seconds, library::kLongestEpisodeSeconds) : 0);
     const long long hours = whole / 3600;
     const QString minutesSeconds =
         QStringLiteral("%1:%2")

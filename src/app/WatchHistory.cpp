@@ -4,6 +4,15 @@
 
 namespace velmora::app {
 
+namespace {
+
+QString damagedNotice(const std::filesystem::path& file, const std::string& reason) {
+    return QStringLiteral("观看记录文件已损坏，本次不记录：%1（%2）")
+        .arg(QString::fromStdString(file.string()), QString::fromStdString(reason));
+}
+
+}  // namespace
+
 WatchHistory::WatchHistory(QObject* parent)
     : QObject(parent), dispatcher_(std::make_shared<UiDispatcher>(this)) {
 }
@@ -22,9 +31,18 @@ void WatchHistory::open(std::filesystem::path file, std::chrono::milliseconds wa
         return;
     }
     opener_ = std::thread([file = std::move(file), dispatcher = dispatcher_, this] {
-        Opening opening{library::openLibrary(file), {}};
+        Opening opening{library::openLibrary(file), {}, {}};
         if (opening.result.library) {
             opening.titles = opening.result.library->recentTitles();
+            opening.home.cards = opening.result.library->continueWatching(kHomeCards);
+            opening.home.follows = opening.result.library->follows();
+            // A file of ours with damaged pages opens; its first read tells.
+            if (opening.result.library->damaged()) {
+                opening.result.message =
+                    damagedNotice(file, opening.result.library->lastFailure()).toStdString();
+                opening.result.library.reset();
+                opening.result.outcome = library::OpenOutcome::Unavailable;
+            }
         }
         {
             const std::lock_guard lock(openingMutex_);
@@ -52,9 +70,18 @@ void WatchHistory::deliverOpening() {
         opening = std::move(opening_);
     }
     if (opening->result.library) {
+        const std::filesystem::path file = opening->result.library->file();
         worker_ = std::make_unique<library::LibraryWorker>(std::move(opening->result.library));
+        worker_->onDamage([dispatcher = dispatcher_, file, this](const std::string& reason) {
+            // Runs on the UI thread only while the history is open.
+            dispatcher->post([this, notice = damagedNotice(file, reason)] {
+                broken_ = true;
+                emit failed(notice);
+            });
+        });
     }
     openingTitles_ = std::move(opening->titles);
+    openingHome_ = std::move(opening->home);
     const bool tell = opening->result.outcome == library::OpenOutcome::MovedAsideCorrupt ||
                       opening->result.outcome == library::OpenOutcome::Unavailable;
     emit opened(tell ? QString::fromStdString(opening->result.message) : QString());
@@ -65,8 +92,14 @@ void WatchHistory::setRecording(bool on) {
 }
 
 void WatchHistory::save(library::PositionUpdate update) {
-    if (worker_ && recording_) {
+    if (worker_ && recording_ && !broken_) {
         worker_->save(std::move(update));
+    }
+}
+
+void WatchHistory::update(std::function<void(library::Library&)> job) {
+    if (worker_) {
+        worker_->write(std::move(job));
     }
 }
 
@@ -111,8 +144,8 @@ void WatchHistory::clearTitle(std::string title) {
 }
 
 void WatchHistory::close(std::chrono::milliseconds timeout) {
-    if (!closed_ && worker_) {
-        worker_->flush(timeout);
+    if (!closed_ && worker_ && !worker_->flush(timeout)) {
+        worker_->abandon();
     }
     closed_ = true;
     dispatcher_->detach();

@@ -25,6 +25,14 @@
 
 namespace velmora::app {
 
+// What the home view shows, read in one job: the cards of 继续观看 and the followed titles.
+struct HomeContents {
+    std::vector<library::EpisodeRecord> cards;
+    std::vector<library::FollowRecord> follows;
+};
+// The cards the home view shows at most: the titles watched most recently.
+inline constexpr std::size_t kHomeCards = 40;
+
 class WatchHistory : public QObject {
     Q_OBJECT
 
@@ -40,6 +48,8 @@ public:
     void open(std::filesystem::path file, std::chrono::milliseconds wait);
     // The recent titles read at the open (most recent first), once; empty afterwards.
     std::vector<library::TitleRecord> takeOpeningTitles() { return std::move(openingTitles_); }
+    // The home view's contents read at the open, once; empty afterwards.
+    HomeContents takeOpeningHome() { return std::move(openingHome_); }
     bool available() const { return worker_ != nullptr; }
 
     bool recording() const { return recording_; }
@@ -68,23 +78,31 @@ public:
     void setEndingStart(std::string title, double seconds);
     void clearMarks(std::string title);
 
+    // A change of the library's own (follows, hidden cards) queued in order with the rest; nothing
+    // happens when the library is not open.
+    void update(std::function<void(library::Library&)> job);
+
     // Both answer with cleared() on the UI thread when done.
     void clearAll();
     void clearTitle(std::string title);
 
-    // Waits at most timeout for the queued writes, then drops every answer still to come. Repeatable.
+    // Waits at most timeout for the queued writes, then drops every answer still to come, and what is
+    // still queued (another program holds the file locked) with a log line. Repeatable.
     void close(std::chrono::milliseconds timeout);
 
 signals:
     // The library is open, or could not be: notice is the text for the status line when there is
     // something to tell (a file moved aside, history off for this run), empty otherwise.
     void opened(const QString& notice);
+    // A save found the file damaged: history is off for the rest of the run; notice says why. Once.
+    void failed(const QString& notice);
     void cleared();
 
 private:
     struct Opening {
         library::OpenResult result;
         std::vector<library::TitleRecord> titles;
+        HomeContents home;
     };
     // UI thread: installs the opened library and tells it, unless already done.
     void deliverOpening();
@@ -99,7 +117,9 @@ private:
     std::optional<Opening> opening_;  // the opener's result until delivered
     bool delivered_ = false;
     std::vector<library::TitleRecord> openingTitles_;
+    HomeContents openingHome_;
     bool recording_ = true;
+    bool broken_ = false;  // a save found the file damaged
     bool closed_ = false;
 };
 

@@ -1,12 +1,15 @@
 #include "library/Library.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <thread>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
 
 #include "base/Log.h"
 #include "base/UtcTime.h"
@@ -32,8 +35,13 @@ std::int64_t sqlLimit(std::size_t limit) {
     return static_cast<std::int64_t>(limit > kMax ? kMax : limit);
 }
 
-double seconds(double value) {
-    return std::isfinite(value) && value > 0 ? value : 0;
+// Long enough for another program's or velmora-cli's write transaction to end; a save is milliseconds.
+constexpr std::chrono::milliseconds kBusyTimeout{5000};
+constexpr std::chrono::milliseconds kBusyPoll{5};
+
+// A record written by an earlier release may hold any number; what the program reads is sane.
+double storedSeconds(double value) {
+    return isSaneSeconds(value) && value > 0 ? value : 0;
 }
 
 // A save: the episode's row (its first time kept) and its title's last episode, both taking the next
@@ -79,8 +87,8 @@ EpisodeRecord readEpisode(SQLite::Statement& statement) {
     record.episode = columnBytes(statement.getColumn(1));
     record.address = columnBytes(statement.getColumn(2));
     record.line = statement.getColumn(3).getInt();
-    record.position = statement.getColumn(4).getDouble();
-    record.duration = statement.getColumn(5).getDouble();
+    record.position = storedSeconds(statement.getColumn(4).getDouble());
+    record.duration = storedSeconds(statement.getColumn(5).getDouble());
     record.finished = statement.getColumn(6).getInt() != 0;
     record.firstWatched = statement.getColumn(7).getInt64();
     record.lastWatched = statement.getColumn(8).getInt64();
@@ -91,32 +99,64 @@ EpisodeRecord readEpisode(SQLite::Statement& statement) {
 
 Library::Library(std::unique_ptr<SQLite::Database> database, std::filesystem::path file)
     : db_(std::move(database)), file_(std::move(file)) {
+    // In place of SQLite's busy time-out, which no one can cut short.
+    sqlite3_busy_handler(db_->getHandle(), &Library::onBusy, this);
 }
 
 Library::~Library() = default;
 
+// SQLite calls this while another connection holds the lock, attempts counting from 0 for each wait.
+int Library::onBusy(void* self, int attempts) {
+    auto* library = static_cast<Library*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempts == 0) {
+        library->busySince_ = now;
+    }
+    if (library->stopWaiting_ || now - library->busySince_ >= kBusyTimeout) {
+        return 0;
+    }
+    std::this_thread::sleep_for(kBusyPoll);
+    return 1;
+}
+
 // Runs one statement family; a failure is logged with the file and turned into the fallback value.
 template <typename Result, typename Body>
-static Result guarded(const std::filesystem::path& file, const char* what, Result fallback, Body&& body) {
+Result Library::guarded(const char* what, Result fallback, Body&& body) const {
+    lastFailure_.clear();
+    damaged_ = false;
     try {
         return body();
+    } catch (const SQLite::Exception& error) {
+        const int code = error.getErrorCode() & 0xff;
+        damaged_ = code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+        lastFailure_ = error.what();
     } catch (const std::exception& error) {
-        base::logWarning(base::LogArea::Library,
-                         std::string(what) + " failed on " + file.string() + ": " + error.what());
-        return fallback;
+        lastFailure_ = error.what();
     }
+    base::logWarning(base::LogArea::Library,
+                     std::string(what) + " failed on " + file_.string() + ": " + lastFailure_);
+    return fallback;
+}
+
+bool Library::refuse(const std::string& why) const {
+    lastFailure_ = why;
+    damaged_ = false;
+    base::logWarning(base::LogArea::Library, why + " for " + file_.string());
+    return false;
 }
 
 bool Library::save(const PositionUpdate& update) {
     if (update.line < 0 || update.line >= kLineCount) {
-        base::logWarning(base::LogArea::Library,
-                         "save refused: line " + std::to_string(update.line) + " for " + file_.string());
-        return false;
+        return refuse("save refused: line " + std::to_string(update.line));
     }
-    return guarded(file_, "save", false, [&] {
+    if (!isSaneSeconds(update.position) || !isSaneSeconds(update.duration)) {
+        return refuse("save refused: position " + std::to_string(update.position) + " s of " +
+                      std::to_string(update.duration) + " s");
+    }
+    return guarded("save", false, [&] {
         const std::int64_t at = update.at > 0 ? update.at : base::unixNow();
-        const double position = seconds(update.position);
-        const double duration = seconds(update.duration);
+        const double position = std::max(update.position, 0.0);
+        const double duration = std::max(update.duration, 0.0);
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement episode(*db_, kUpsertEpisode);
         bindBytes(episode, 1, update.title);
@@ -139,7 +179,7 @@ bool Library::save(const PositionUpdate& update) {
 }
 
 std::optional<EpisodeRecord> Library::episode(std::string_view title, std::string_view episode) const {
-    return guarded(file_, "episode", std::optional<EpisodeRecord>(), [&]() -> std::optional<EpisodeRecord> {
+    return guarded("episode", std::optional<EpisodeRecord>(), [&]() -> std::optional<EpisodeRecord> {
         SQLite::Statement query(*db_, std::string("SELECT ") + kEpisodeColumns +
                                           " FROM episodes WHERE title = ?1 AND episode = ?2");
         bindBytes(query, 1, title);
@@ -152,7 +192,7 @@ std::optional<EpisodeRecord> Library::episode(std::string_view title, std::strin
 }
 
 std::vector<EpisodeRecord> Library::history(std::size_t limit) const {
-    return guarded(file_, "history", std::vector<EpisodeRecord>(), [&] {
+    return guarded("history", std::vector<EpisodeRecord>(), [&] {
         SQLite::Statement query(*db_, std::string("SELECT ") + kEpisodeColumns +
                                           " FROM episodes ORDER BY last_watched DESC, seq DESC LIMIT ?1");
         query.bind(1, static_cast<int64_t>(sqlLimit(limit)));
@@ -165,7 +205,7 @@ std::vector<EpisodeRecord> Library::history(std::size_t limit) const {
 }
 
 std::vector<TitleRecord> Library::recentTitles(std::size_t limit) const {
-    return guarded(file_, "recentTitles", std::vector<TitleRecord>(), [&] {
+    return guarded("recentTitles", std::vector<TitleRecord>(), [&] {
         SQLite::Statement query(*db_,
                                 "SELECT title, last_episode, last_watched FROM titles "
                                 "ORDER BY last_watched DESC, seq DESC LIMIT ?1");
@@ -180,7 +220,7 @@ std::vector<TitleRecord> Library::recentTitles(std::size_t limit) const {
 }
 
 std::vector<std::string> Library::watchedEpisodes(std::string_view title) const {
-    return guarded(file_, "watchedEpisodes", std::vector<std::string>(), [&] {
+    return guarded("watchedEpisodes", std::vector<std::string>(), [&] {
         SQLite::Statement query(*db_, "SELECT episode FROM episodes WHERE title = ?1 ORDER BY episode");
         bindBytes(query, 1, title);
         std::vector<std::string> labels;
@@ -193,11 +233,13 @@ std::vector<std::string> Library::watchedEpisodes(std::string_view title) const 
 
 // secure_delete (set at open) overwrites the cleared rows; the checkpoint then drops the WAL's copies.
 bool Library::clearAll() {
-    return guarded(file_, "clearAll", false, [&] {
+    return guarded("clearAll", false, [&] {
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         db_->exec("DELETE FROM episodes");
         db_->exec("DELETE FROM titles");
         db_->exec("DELETE FROM title_marks");
+        db_->exec("DELETE FROM follows");
+        db_->exec("DELETE FROM home_hidden");
         transaction.commit();
         db_->tryExec("PRAGMA wal_checkpoint(TRUNCATE)");
         return true;
@@ -205,11 +247,12 @@ bool Library::clearAll() {
 }
 
 bool Library::clearTitle(std::string_view title) {
-    return guarded(file_, "clearTitle", false, [&] {
+    return guarded("clearTitle", false, [&] {
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         for (const char* sql :
              {"DELETE FROM episodes WHERE title = ?1", "DELETE FROM titles WHERE title = ?1",
-              "DELETE FROM title_marks WHERE title = ?1"}) {
+              "DELETE FROM title_marks WHERE title = ?1", "DELETE FROM follows WHERE title = ?1",
+              "DELETE FROM home_hidden WHERE title = ?1"}) {
             SQLite::Statement statement(*db_, sql);
             bindBytes(statement, 1, title);
             statement.exec();
@@ -221,7 +264,7 @@ bool Library::clearTitle(std::string_view title) {
 }
 
 TitleMarks Library::marks(std::string_view title) const {
-    return guarded(file_, "marks", TitleMarks(), [&] {
+    return guarded("marks", TitleMarks(), [&] {
         SQLite::Statement query(*db_, "SELECT opening_end, ending_start FROM title_marks WHERE title = ?1");
         bindBytes(query, 1, title);
         TitleMarks marks;
@@ -242,12 +285,10 @@ bool Library::setEndingStart(std::string_view title, double seconds) {
 }
 
 bool Library::setMark(const char* what, const char* upsert, std::string_view title, double seconds) {
-    if (!std::isfinite(seconds) || seconds < 0) {
-        base::logWarning(base::LogArea::Library, std::string(what) + " refused: " + std::to_string(seconds) +
-                                                     " s for " + file_.string());
-        return false;
+    if (!isSaneSeconds(seconds) || seconds < 0) {
+        return refuse(std::string(what) + " refused: " + std::to_string(seconds) + " s");
     }
-    return guarded(file_, what, false, [&] {
+    return guarded(what, false, [&] {
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement statement(*db_, upsert);
         bindBytes(statement, 1, title);
@@ -259,13 +300,179 @@ bool Library::setMark(const char* what, const char* upsert, std::string_view tit
 }
 
 bool Library::clearMarks(std::string_view title) {
-    return guarded(file_, "clearMarks", false, [&] {
+    return guarded("clearMarks", false, [&] {
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement statement(*db_, "DELETE FROM title_marks WHERE title = ?1");
         bindBytes(statement, 1, title);
         statement.exec();
         transaction.commit();
         return true;
+    });
+}
+
+namespace {
+
+constexpr const char* kContinueWatching = R"sql(
+SELECT e.title, e.episode, e.address, e.line, e.position, e.duration, e.finished, e.first_watched,
+       e.last_watched
+FROM titles t
+JOIN episodes e ON e.title = t.title AND e.episode = t.last_episode
+LEFT JOIN home_hidden h ON h.title = t.title
+WHERE h.title IS NULL OR t.seq > h.title_seq
+ORDER BY t.last_watched DESC, t.seq DESC LIMIT ?1
+)sql";
+
+constexpr const char* kHideFromHome = R"sql(
+INSERT INTO home_hidden (title, title_seq) SELECT title, seq FROM titles WHERE title = ?1
+ON CONFLICT (title) DO UPDATE SET title_seq = excluded.title_seq
+)sql";
+
+constexpr const char* kFollow = R"sql(
+INSERT INTO follows (title, seen_count, listed_count, followed_at, checked_at, seq)
+VALUES (?1, ?2, max(?2, 0), ?3, 0, (SELECT ifnull(max(seq), 0) + 1 FROM follows))
+ON CONFLICT (title) DO NOTHING
+)sql";
+
+constexpr const char* kFollowColumns = "title, seen_count, listed_count, followed_at, checked_at";
+
+FollowRecord readFollow(SQLite::Statement& statement) {
+    return FollowRecord{columnBytes(statement.getColumn(0)), statement.getColumn(1).getInt(),
+                        statement.getColumn(2).getInt(), statement.getColumn(3).getInt64(),
+                        statement.getColumn(4).getInt64()};
+}
+
+bool countAllowed(int count) {
+    return count >= 0 && count <= kMaxEpisodeCount;
+}
+
+}  // namespace
+
+std::vector<EpisodeRecord> Library::titleEpisodes(std::string_view title) const {
+    return guarded("titleEpisodes", std::vector<EpisodeRecord>(), [&] {
+        SQLite::Statement query(*db_, std::string("SELECT ") + kEpisodeColumns +
+                                          " FROM episodes WHERE title = ?1 ORDER BY episode");
+        bindBytes(query, 1, title);
+        std::vector<EpisodeRecord> records;
+        while (query.executeStep()) {
+            records.push_back(readEpisode(query));
+        }
+        return records;
+    });
+}
+
+std::vector<EpisodeRecord> Library::continueWatching(std::size_t limit) const {
+    return guarded("continueWatching", std::vector<EpisodeRecord>(), [&] {
+        SQLite::Statement query(*db_, kContinueWatching);
+        query.bind(1, static_cast<int64_t>(sqlLimit(limit)));
+        std::vector<EpisodeRecord> records;
+        while (query.executeStep()) {
+            records.push_back(readEpisode(query));
+        }
+        return records;
+    });
+}
+
+bool Library::hideFromHome(std::string_view title) {
+    return guarded("hideFromHome", false, [&] {
+        SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Statement statement(*db_, kHideFromHome);
+        bindBytes(statement, 1, title);
+        const int changed = statement.exec();
+        transaction.commit();
+        return changed > 0;
+    });
+}
+
+bool Library::follow(std::string_view title, int seenCount, std::int64_t at) {
+    if (seenCount != kUnknownCount && !countAllowed(seenCount)) {
+        base::logWarning(base::LogArea::Library,
+                         "follow refused: " + std::to_string(seenCount) + " episodes for " + file_.string());
+        return false;
+    }
+    return guarded("follow", false, [&] {
+        SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Statement statement(*db_, kFollow);
+        bindBytes(statement, 1, title);
+        statement.bind(2, seenCount);
+        statement.bind(3, static_cast<int64_t>(at > 0 ? at : base::unixNow()));
+        statement.exec();
+        transaction.commit();
+        return true;
+    });
+}
+
+bool Library::unfollow(std::string_view title) {
+    return guarded("unfollow", false, [&] {
+        SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Statement statement(*db_, "DELETE FROM follows WHERE title = ?1");
+        bindBytes(statement, 1, title);
+        const int changed = statement.exec();
+        transaction.commit();
+        return changed > 0;
+    });
+}
+
+std::optional<FollowRecord> Library::followed(std::string_view title) const {
+    return guarded("followed", std::optional<FollowRecord>(), [&]() -> std::optional<FollowRecord> {
+        SQLite::Statement query(*db_,
+                                std::string("SELECT ") + kFollowColumns + " FROM follows WHERE title = ?1");
+        bindBytes(query, 1, title);
+        if (!query.executeStep()) {
+            return std::nullopt;
+        }
+        return readFollow(query);
+    });
+}
+
+std::vector<FollowRecord> Library::follows(std::size_t limit) const {
+    return guarded("follows", std::vector<FollowRecord>(), [&] {
+        SQLite::Statement query(
+            *db_, std::string("SELECT ") + kFollowColumns + " FROM follows ORDER BY seq DESC LIMIT ?1");
+        query.bind(1, static_cast<int64_t>(sqlLimit(limit)));
+        std::vector<FollowRecord> records;
+        while (query.executeStep()) {
+            records.push_back(readFollow(query));
+        }
+        return records;
+    });
+}
+
+bool Library::setSeenCount(std::string_view title, int count) {
+    if (!countAllowed(count)) {
+        base::logWarning(base::LogArea::Library, "setSeenCount refused: " + std::to_string(count) +
+                                                     " episodes for " + file_.string());
+        return false;
+    }
+    return guarded("setSeenCount", false, [&] {
+        SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Statement statement(*db_,
+                                    "UPDATE follows SET seen_count = ?2, listed_count = ?2 WHERE title = ?1");
+        bindBytes(statement, 1, title);
+        statement.bind(2, count);
+        const int changed = statement.exec();
+        transaction.commit();
+        return changed > 0;
+    });
+}
+
+bool Library::setListedCount(std::string_view title, int count, std::int64_t at) {
+    if (!countAllowed(count)) {
+        base::logWarning(base::LogArea::Library, "setListedCount refused: " + std::to_string(count) +
+                                                     " episodes for " + file_.string());
+        return false;
+    }
+    return guarded("setListedCount", false, [&] {
+        SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Statement statement(*db_,
+                                    "UPDATE follows SET listed_count = ?2, checked_at = ?3, "
+                                    "seen_count = CASE WHEN seen_count < 0 THEN ?2 ELSE seen_count END "
+                                    "WHERE title = ?1");
+        bindBytes(statement, 1, title);
+        statement.bind(2, count);
+        statement.bind(3, static_cast<int64_t>(at > 0 ? at : base::unixNow()));
+        const int changed = statement.exec();
+        transaction.commit();
+        return changed > 0;
     });
 }
 

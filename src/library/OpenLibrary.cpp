@@ -119,6 +119,11 @@ OpenResult openLibrary(const fs::path& file) {
                            "cannot make the folder " + file.parent_path().string() + ": " + error.message());
     }
     const bool existed = fs::exists(file, error);
+    // A folder, a FIFO or a device in its place is no library of ours, and must not be moved aside or
+    // read (a FIFO would block the open for ever).
+    if (existed && !fs::is_regular_file(file, error)) {
+        return unavailable(file, "not a regular file");
+    }
 
     Opening opening = tryOpen(file);
     if (opening.attempt == Attempt::Ready) {

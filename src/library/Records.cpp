@@ -14,4 +14,8 @@ bool isFinished(double position, double duration, bool ended) {
     return position >= duration * 0.95;
 }
 
+bool isSaneSeconds(double seconds) {
+    return std::isfinite(seconds) && seconds <= kLongestEpisodeSeconds;
+}
+
 }  // namespace velmora::library

@@ -42,7 +42,28 @@ struct PositionUpdate {
     std::int64_t at = 0;
 };
 
+// A followed title. seenCount: the episodes the portal listed when the user last opened the title
+// (kUnknownCount for a title followed without a look, e.g. from velmora-cli: its first check sets it);
+// listedCount: what it listed at the last look (a check, or that opening). More listed than seen is new.
+struct FollowRecord {
+    std::string title;
+    int seenCount = 0;
+    int listedCount = 0;
+    std::int64_t followedAt = 0;  // Unix seconds, UTC
+    std::int64_t checkedAt = 0;   // 0: not checked yet
+    bool hasNew() const { return seenCount >= 0 && listedCount > seenCount; }
+};
+
+inline constexpr int kUnknownCount = -1;
+// More episodes than any portal lists for one title: a count past it is refused, not stored.
+inline constexpr int kMaxEpisodeCount = 100000;
+
 inline constexpr int kLineCount = 7;
+
+// No episode is longer: a position or duration beyond it (a page's MediaSource can claim 1e308 s) is
+// refused, as is one that is not finite. (A negative one is taken as 0 where it is kept.)
+inline constexpr double kLongestEpisodeSeconds = 48.0 * 3600;
+bool isSaneSeconds(double seconds);
 
 // Ended, or stopped in the last 5 % of a known duration.
 bool isFinished(double position, double duration, bool ended);

@@ -45,6 +45,25 @@ CREATE TABLE title_marks (
     ending_start REAL
 );
 )sql",
+    // Followed titles, and the titles whose card the user removed from the home view. `seen_count`
+    // is how many episodes the portal listed when the user last opened the title, `listed_count` how
+    // many it listed at the last look (a check or an opening); more listed than seen is new. A hidden
+    // card keeps the title's `seq` at hiding: a later save makes it larger, and the card is back.
+    R"sql(
+CREATE TABLE follows (
+    title BLOB NOT NULL PRIMARY KEY,
+    seen_count INTEGER NOT NULL,
+    listed_count INTEGER NOT NULL,
+    followed_at INTEGER NOT NULL,
+    checked_at INTEGER NOT NULL,
+    seq INTEGER NOT NULL
+);
+CREATE INDEX follows_by_seq ON follows (seq);
+CREATE TABLE home_hidden (
+    title BLOB NOT NULL PRIMARY KEY,
+    title_seq INTEGER NOT NULL
+);
+)sql",
 };
 
 int pragmaInt(SQLite::Database& db, const char* query) {

@@ -52,8 +52,8 @@ void Session::attach(Sinks sinks) {
 }
 
 ListPages Session::fetchListPages() const {
-    const scrape::HostConfig hosts = hosts_.copy();
-    return session::fetchListPages(scrape::tvSeriesListAddress(hosts), scrape::animeListAddress(hosts),
+    const hosts::HostConfig hosts = hosts_.copy();
+    return session::fetchListPages(hosts::tvSeriesListAddress(hosts), hosts::animeListAddress(hosts),
                                    cancel_.get());
 }
 
@@ -72,10 +72,10 @@ void Session::startUpInBackground(std::function<void(const ListPages& pages)> fe
     if (!workers_) {
         return;
     }
-    const scrape::HostConfig hosts = hosts_.copy();
+    const hosts::HostConfig hosts = hosts_.copy();
     const std::uint64_t load = ++*menuLoad_;
     state_->g_menuThread = workers_->startWorker(
-        [tvSeries = scrape::tvSeriesListAddress(hosts), anime = scrape::animeListAddress(hosts),
+        [tvSeries = hosts::tvSeriesListAddress(hosts), anime = hosts::animeListAddress(hosts),
          fetched = std::move(fetched), latest = menuLoad_, load,
          cancel = cancel_](const std::shared_ptr<scrape::WorkerContext>& self) {
             const auto stillWanted = [&latest, load] { return latest->load() == load; };
@@ -100,7 +100,7 @@ Search Session::beginSearch(const Text& title) {
     if (workers_) {
         workers_->setCurrentSearch(lastSearch_);
     }
-    Search search{.id = lastSearch_, .address = scrape::searchAddress(hosts_.copy(), title)};
+    Search search{.id = lastSearch_, .address = hosts::searchAddress(hosts_.copy(), title)};
     if (base::logEnabled(base::LogArea::Session, base::LogLevel::Debug)) {
         base::logDebug(base::LogArea::Session,
                        "search " + std::to_string(search.id) + ": " + text::gbkToUtf8(search.address));

@@ -30,10 +30,10 @@
 #include <memory>
 
 #include "base/Guarded.h"
+#include "hosts/HostConfig.h"
 #include "http/CancelToken.h"
 #include "page/Ports.h"
 #include "scrape/AppState.h"
-#include "scrape/HostConfig.h"
 #include "scrape/Sinks.h"
 #include "scrape/WorkerContext.h"
 #include "session/ListPages.h"
@@ -55,7 +55,7 @@ struct Network {
 };
 
 struct SessionOptions {
-    scrape::HostConfig hosts{};
+    hosts::HostConfig hosts{};
     // The page agent's port; it must outlive the session. Without one there is no page agent, and a
     // completed search page finds nothing (tools and tests that start the page workers directly).
     page::WindowSystem* windows = nullptr;
@@ -91,8 +91,8 @@ public:
     // The hosts in effect, a copy: the settings dialog may replace them (UI thread) while a worker
     // thread reads them. A replacement applies from the next search and list-page load on; playback
     // does not read them (the window's line table holds the lines' prefixes).
-    scrape::HostConfig hosts() const { return hosts_.copy(); }
-    void setHosts(scrape::HostConfig hosts) { hosts_.replace(std::move(hosts)); }
+    hosts::HostConfig hosts() const { return hosts_.copy(); }
+    void setHosts(hosts::HostConfig hosts) { hosts_.replace(std::move(hosts)); }
     scrape::AppState& state() { return *state_; }
     // Null until attach.
     const std::shared_ptr<scrape::WorkerContext>& workers() const { return workers_; }
@@ -137,7 +137,7 @@ public:
     bool shutDown(std::chrono::milliseconds timeout = kShutDownWait);
 
 private:
-    base::Guarded<scrape::HostConfig> hosts_;
+    base::Guarded<hosts::HostConfig> hosts_;
     // The number of the latest menu load, shared with the load workers, which may outlive the session.
     const std::shared_ptr<std::atomic<std::uint64_t>> menuLoad_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);

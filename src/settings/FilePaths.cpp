@@ -36,4 +36,8 @@ std::string windowStateFilePath(const Lookup& lookup) {
     return fileIn(baseDirectory(lookup, "XDG_STATE_HOME", "/.local/state"), "window.toml");
 }
 
+std::string posterCacheFolder(const Lookup& lookup) {
+    return fileIn(baseDirectory(lookup, "XDG_CACHE_HOME", "/.cache"), "posters");
+}
+
 }  // namespace velmora::settings

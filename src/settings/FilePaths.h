@@ -16,5 +16,7 @@ const char* environmentLookup(const char* name);
 
 std::string settingsFilePath(const Lookup& lookup);     // .../velmora/velmora.toml
 std::string windowStateFilePath(const Lookup& lookup);  // .../velmora/window.toml
+// $XDG_CACHE_HOME/velmora/posters (~/.cache/velmora/posters when unset).
+std::string posterCacheFolder(const Lookup& lookup);
 
 }  // namespace velmora::settings

@@ -31,6 +31,7 @@ constexpr std::array<KeyCommandSpec, kKeyCommandCount> kCommands{{
     {MarkOpeningEnd, "mark_opening_end", KeyAction::MarkOpeningEnd, 0, {"Ctrl+[", ""}},
     {MarkEndingStart, "mark_ending_start", KeyAction::MarkEndingStart, 0, {"Ctrl+]", ""}},
     {ClearMarks, "clear_marks", KeyAction::ClearMarks, 0, {"Ctrl+Backspace", ""}},
+    {Stop, "stop", KeyAction::Stop, 0, {"S", ""}},
 }};
 
 constexpr std::array<std::string_view, 13> kNamedKeys{"Space",     "Left",   "Right", "Up",  "Down",

@@ -32,6 +32,7 @@ enum class KeyCommand {
     MarkOpeningEnd,
     MarkEndingStart,
     ClearMarks,
+    Stop,
 };
 
 // How a command is carried out; the amount is its argument.
@@ -46,6 +47,7 @@ enum class KeyAction {
     MarkOpeningEnd,
     MarkEndingStart,
     ClearMarks,
+    Stop,  // the episode stops: the player empties and the home view comes back
 };
 
 struct KeyCommandSpec {
@@ -57,7 +59,7 @@ struct KeyCommandSpec {
     bool rebindable = true;
 };
 
-inline constexpr int kKeyCommandCount = 16;
+inline constexpr int kKeyCommandCount = 17;
 // Every command, in the order of the enum (None left out).
 const std::array<KeyCommandSpec, kKeyCommandCount>& keyCommands();
 // The spec of command; command must not be None.

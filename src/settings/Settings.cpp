@@ -1,6 +1,9 @@
 #include "settings/Settings.h"
 
+#include <algorithm>
 #include <type_traits>
+
+#include "base/HostPort.h"
 
 namespace velmora::settings {
 
@@ -21,6 +24,30 @@ constexpr std::array<KeySpec, kKeyCount> kKeys = {{
     {"playback", "next_episode_countdown", KeyKind::Seconds},
 }};
 
+// What is wrong with a host, the first mistake found: each names its own.
+std::string hostProblem(std::string_view host) {
+    if (host.empty()) {
+        return "应为主机或主机:端口，不能空着";
+    }
+    if (std::any_of(host.begin(), host.end(), [](char c) { return c == ' ' || c == '\t'; })) {
+        return "应为主机或主机:端口，不带空格";
+    }
+    if (host.find("://") != std::string_view::npos) {
+        return "应为主机或主机:端口，不带协议（如 http://）";
+    }
+    if (host.find('@') != std::string_view::npos) {
+        return "应为主机或主机:端口，不带用户名（@ 及其前面）";
+    }
+    if (host.find_first_of("/?#") != std::string_view::npos) {
+        return "应为主机或主机:端口，不带路径（/ 及其后面）";
+    }
+    if (const auto parts = base::splitHostAndPort(host);
+        parts && parts->hasPort && !parts->host.empty() && !base::parsePort(parts->port)) {
+        return "端口应为 1 到 65535 的整数";
+    }
+    return "应为主机或主机:端口，例如 www.example.com 或 192.168.1.5:8080";
+}
+
 }  // namespace
 
 const std::array<KeySpec, kKeyCount>& keys() {
@@ -33,8 +60,8 @@ std::string keyPath(int key) {
 }
 
 Value valueOf(const Settings& settings, int key) {
-    if (key < scrape::kHostCount) {
-        return scrape::hostAt(settings.hosts, key);
+    if (key < hosts::kHostCount) {
+        return hosts::hostAt(settings.hosts, key);
     }
     if (key == kRecordHistoryKey) {
         return settings.recordHistory;
@@ -46,8 +73,8 @@ Value valueOf(const Settings& settings, int key) {
 }
 
 void setValue(Settings& settings, int key, const Value& value) {
-    if (key < scrape::kHostCount) {
-        scrape::hostAt(settings.hosts, key) = std::get<std::string>(value);
+    if (key < hosts::kHostCount) {
+        hosts::hostAt(settings.hosts, key) = std::get<std::string>(value);
     } else if (key == kRecordHistoryKey) {
         settings.recordHistory = std::get<bool>(value);
     } else if (key == kNextEpisodeKey) {
@@ -78,8 +105,8 @@ std::optional<std::string> problemWith(int key, const Value& value) {
             if (!std::holds_alternative<std::string>(value)) {
                 return "应为带引号的文字";
             }
-            if (!scrape::isHostAndPort(std::get<std::string>(value))) {
-                return "应为“主机”或“主机:端口”（端口 1–65535），不带协议、路径、用户名或空格";
+            if (!hosts::isHostAndPort(std::get<std::string>(value))) {
+                return hostProblem(std::get<std::string>(value));
             }
             return std::nullopt;
         case KeyKind::Flag:

@@ -10,13 +10,13 @@
 #include <string_view>
 #include <variant>
 
-#include "scrape/HostConfig.h"
+#include "hosts/HostConfig.h"
 #include "settings/KeyTable.h"
 
 namespace velmora::settings {
 
 struct Settings {
-    scrape::HostConfig hosts{};
+    hosts::HostConfig hosts{};
     bool recordHistory = true;
     bool nextEpisode = true;
     int nextEpisodeCountdown = 5;  // whole seconds, kMinCountdown..kMaxCountdown
@@ -40,10 +40,10 @@ struct KeySpec {
 // Every key in file order: hosts.search, hosts.main, hosts.line0 .. hosts.line6, history.record,
 // playback.next_episode, playback.next_episode_countdown. A key's number is its place here; the hosts
 // keep HostConfig's numbering (hostAt).
-inline constexpr int kKeyCount = scrape::kHostCount + 3;
-inline constexpr int kRecordHistoryKey = scrape::kHostCount;
-inline constexpr int kNextEpisodeKey = scrape::kHostCount + 1;
-inline constexpr int kCountdownKey = scrape::kHostCount + 2;
+inline constexpr int kKeyCount = hosts::kHostCount + 3;
+inline constexpr int kRecordHistoryKey = hosts::kHostCount;
+inline constexpr int kNextEpisodeKey = hosts::kHostCount + 1;
+inline constexpr int kCountdownKey = hosts::kHostCount + 2;
 const std::array<KeySpec, kKeyCount>& keys();
 // "hosts.search", ...
 std::string keyPath(int key);

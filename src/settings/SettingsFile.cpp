@@ -8,6 +8,7 @@
 #include <toml++/toml.h>
 
 #include "base/Log.h"
+#include "settings/TomlNesting.h"
 #include "settings/WholeFile.h"
 
 namespace velmora::settings {
@@ -59,6 +60,10 @@ struct Parsed {
 };
 
 Parsed parse(const std::string& text, const std::string& path) {
+    if (const auto line = lineNestedTooDeep(text)) {
+        return {.syntaxError = {.line = *line,
+                                .what = "键或值的层次太深（超过 " + std::to_string(kMaxNesting) + " 层）"}};
+    }
     try {
         return {.table = toml::parse(text, path)};
     } catch (const toml::parse_error& error) {
@@ -156,6 +161,11 @@ void readKeys(const toml::table& root, LoadedSettings& loaded) {
             const Value value = nodeValue(node).value_or(wrongKind(key));
             if (const auto problem = problemWith(key, value)) {
                 problems.push_back({lineOf(node.source()), "「" + path + "」" + *problem});
+                const auto* text = node.as_string();
+                loaded.refused.at(static_cast<std::size_t>(key)) = RefusedValue{
+                    .line = lineOf(node.source()),
+                    .why = *problem,
+                    .text = text != nullptr ? std::optional<std::string>(text->get()) : std::nullopt};
                 continue;
             }
             setValue(loaded.values, key, value);
@@ -173,18 +183,22 @@ void readKeys(const toml::table& root, LoadedSettings& loaded) {
 }  // namespace
 
 LoadedSettings loadSettings(const std::string& path) {
-    LoadedSettings loaded{.path = path};
     const FileText file = readWholeFile(path);
     if (file.status == FileStatus::Missing) {
-        return loaded;
+        return {.path = path};
     }
     if (file.status == FileStatus::Unreadable) {
-        loaded.state = FileState::Unreadable;
+        LoadedSettings loaded{.path = path, .state = FileState::Unreadable};
         loaded.firstProblem = FileProblem{.line = 0, .what = "读不出（" + file.error + "）"};
         base::logWarning(base::LogArea::Settings, path + ": cannot be read: " + file.error);
         return loaded;
     }
-    Parsed parsed = parse(file.text, path);
+    return settingsFromText(file.text, path);
+}
+
+LoadedSettings settingsFromText(const std::string& text, const std::string& path) {
+    LoadedSettings loaded{.path = path};
+    Parsed parsed = parse(text, path);
     if (!parsed.table) {
         loaded.state = FileState::Malformed;
         loaded.firstProblem = parsed.syntaxError;
@@ -205,14 +219,25 @@ bool maySave(FileState state) {
     return state == FileState::Missing || state == FileState::Read;
 }
 
-std::optional<std::string> saveSettings(const std::string& path, const Settings& values) {
+Changes everyKey(const Settings& values) {
+    Changes changes;
     for (int key = 0; key < kKeyCount; ++key) {
-        if (const auto problem = problemWith(key, valueOf(values, key))) {
-            return keyPath(key) + " " + *problem;
+        changes.push_back({key, valueOf(values, key)});
+    }
+    return changes;
+}
+
+std::optional<std::string> saveChanges(const std::string& path, const Changes& changes) {
+    for (const Change& change : changes) {
+        if (change.key < 0 || change.key >= kKeyCount) {
+            return "no such key";
+        }
+        if (const auto problem = problemWith(change.key, change.value)) {
+            return keyPath(change.key) + " " + *problem;
         }
     }
-    // Read again now: the file may have changed since the program started, and what it holds now is
-    // what must be kept.
+    // Read again now: the file may have changed since it was shown, and what it holds now is what must
+    // be kept.
     const FileText file = readWholeFile(path);
     if (file.status == FileStatus::Unreadable) {
         return "设置文件 " + path + " 读不出（" + file.error + "），不会改写它";
@@ -226,16 +251,15 @@ std::optional<std::string> saveSettings(const std::string& path, const Settings&
         }
         root = std::move(*parsed.table);
     }
-    for (int key = 0; key < kKeyCount; ++key) {
-        const KeySpec& spec = keys().at(static_cast<std::size_t>(key));
+    for (const Change& change : changes) {
+        const KeySpec& spec = keys().at(static_cast<std::size_t>(change.key));
         toml::node* tableNode = root.get(spec.table);
         if (tableNode == nullptr || !tableNode->is_table()) {
             root.insert_or_assign(spec.table, toml::table{});
             tableNode = root.get(spec.table);
         }
         toml::table& table = *tableNode->as_table();
-        std::visit([&table, &spec](const auto& v) { table.insert_or_assign(spec.name, v); },
-                   valueOf(values, key));
+        std::visit([&table, &spec](const auto& v) { table.insert_or_assign(spec.name, v); }, change.value);
     }
     std::ostringstream out;
     out << root << '\n';
@@ -246,16 +270,25 @@ std::optional<std::string> saveSettings(const std::string& path, const Settings&
     return std::nullopt;
 }
 
-EffectiveSettings withEnvironment(const LoadedSettings& loaded, const Lookup& lookup) {
-    EffectiveSettings effective{.values = loaded.values, .sources = loaded.sources};
-    effective.values.hosts = scrape::hostConfigFrom(lookup, loaded.values.hosts);
-    for (int key = 0; key < scrape::kHostCount; ++key) {
-        const char* value = lookup(scrape::hostVariableName(key).c_str());
-        if (value != nullptr && scrape::isHostAndPort(value)) {
+std::optional<std::string> saveSettings(const std::string& path, const Settings& values) {
+    return saveChanges(path, everyKey(values));
+}
+
+EffectiveSettings withEnvironment(const Settings& fileValues,
+                                  const std::array<Source, kKeyCount>& fileSources, const Lookup& lookup) {
+    EffectiveSettings effective{.values = fileValues, .sources = fileSources};
+    std::array<bool, hosts::kHostCount> overridden{};
+    effective.values.hosts = hosts::hostConfigFrom(lookup, fileValues.hosts, &overridden);
+    for (int key = 0; key < hosts::kHostCount; ++key) {
+        if (overridden.at(static_cast<std::size_t>(key))) {
             effective.sources.at(static_cast<std::size_t>(key)) = Source::Environment;
         }
     }
     return effective;
+}
+
+EffectiveSettings withEnvironment(const LoadedSettings& loaded, const Lookup& lookup) {
+    return withEnvironment(loaded.values, loaded.sources, lookup);
 }
 
 EffectiveSettings effectiveSettings(const Lookup& lookup) {

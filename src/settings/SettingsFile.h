@@ -14,6 +14,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "settings/FilePaths.h"
 #include "settings/Settings.h"
@@ -27,23 +28,45 @@ struct FileProblem {
     std::string what{};
 };
 
+// A key of the file whose value cannot be used: its line, why, and the value as written when it is text
+// (the dialog shows it, so that a save leaves what the user wrote alone).
+struct RefusedValue {
+    int line = 0;
+    std::string why{};
+    std::optional<std::string> text{};
+};
+
 struct LoadedSettings {
     std::string path{};
     FileState state = FileState::Missing;
     Settings values{};                        // the defaults, with every usable key of the file
     std::array<Source, kKeyCount> sources{};  // Default or File
+    std::array<std::optional<RefusedValue>, kKeyCount> refused{};
     std::optional<FileProblem> firstProblem{};
 };
 
 LoadedSettings loadSettings(const std::string& path);
+// The same for a file's text already read (path only names it in the problems); reads and writes nothing.
+LoadedSettings settingsFromText(const std::string& text, const std::string& path);
 
 // Whether saving may replace the file: it did not exist, or was read whole and parsed.
 bool maySave(FileState state);
 
-// Writes every key of values into the file as it is now on disk, keeping whatever else it holds (keys
-// and tables written by hand; comments are not kept), through a temporary file and a rename. Refuses
-// a file that cannot be read whole or parsed now, and values with a problem. The error text
+// One key given a new value.
+struct Change {
+    int key = 0;
+    Value value{};
+};
+using Changes = std::vector<Change>;
+// Every key of values, in key order.
+Changes everyKey(const Settings& values);
+
+// Writes the changed keys into the file as it is now on disk, keeping whatever else it holds (the other
+// keys and tables, as written by hand; comments are not kept), through a temporary file and a rename.
+// Refuses a file that cannot be read whole or parsed now, and values with a problem. The error text
 // (Chinese, for the dialog) on failure.
+std::optional<std::string> saveChanges(const std::string& path, const Changes& changes);
+// saveChanges with every key of values.
 std::optional<std::string> saveSettings(const std::string& path, const Settings& values);
 
 // The values in effect: the file's, then each host the environment sets to a usable value.
@@ -51,6 +74,9 @@ struct EffectiveSettings {
     Settings values{};
     std::array<Source, kKeyCount> sources{};
 };
+// The one place where the environment goes over the file; fileSources may be empty (all Default).
+EffectiveSettings withEnvironment(const Settings& fileValues,
+                                  const std::array<Source, kKeyCount>& fileSources, const Lookup& lookup);
 EffectiveSettings withEnvironment(const LoadedSettings& loaded, const Lookup& lookup);
 // The file at its XDG place read, then the environment over it: what velmora-cli works with.
 EffectiveSettings effectiveSettings(const Lookup& lookup);

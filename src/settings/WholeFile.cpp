@@ -58,7 +58,20 @@ FileText readWholeFile(const std::string& path) {
     if (path.empty()) {
         return {.status = FileStatus::Missing};
     }
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // The kind first: opening a FIFO for reading waits for a writer, a device may do anything.
+    struct stat kind {};
+    if (::stat(path.c_str(), &kind) != 0) {
+        if (errno == ENOENT) {
+            return {.status = FileStatus::Missing};
+        }
+        return {.status = FileStatus::Unreadable, .error = errnoText(errno)};
+    }
+    if (!S_ISREG(kind.st_mode)) {
+        return {.status = FileStatus::Unreadable, .error = "not a regular file"};
+    }
+    // O_NONBLOCK: should the path become a FIFO after the check, the open still returns at once (and the
+    // fstat below refuses it); on a regular file it changes nothing.
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
         if (errno == ENOENT) {
             return {.status = FileStatus::Missing};
@@ -93,10 +106,28 @@ FileText readWholeFile(const std::string& path) {
     return {.status = FileStatus::Read, .text = std::move(text)};
 }
 
-std::optional<std::string> replaceFile(const std::string& path, std::string_view content) {
-    if (path.empty()) {
+std::string finalTarget(const std::string& path) {
+    std::filesystem::path target(path);
+    // A link's target is the file: dotfiles managers link it in. Bounded, as the kernel bounds a lookup.
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(target, error)) {
+            break;
+        }
+        const std::filesystem::path next = std::filesystem::read_symlink(target, error);
+        if (error) {
+            break;
+        }
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target.string();
+}
+
+std::optional<std::string> replaceFile(const std::string& linkOrFile, std::string_view content) {
+    if (linkOrFile.empty()) {
         return "no folder for the file: neither the XDG variable nor HOME is set";
     }
+    const std::string path = finalTarget(linkOrFile);
     const std::filesystem::path target(path);
     std::error_code error;
     std::filesystem::create_directories(target.parent_path(), error);
@@ -107,6 +138,11 @@ std::optional<std::string> replaceFile(const std::string& path, std::string_view
     Descriptor fd(::mkstemp(temporary.data()));
     if (fd.get() < 0) {
         return temporary + ": " + errnoText(errno);
+    }
+    // mkstemp makes the file 0600; a file that exists keeps its own mode.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        ::fchmod(fd.get(), existing.st_mode & 07777);
     }
     if (!writeAll(fd.get(), content) || ::fsync(fd.get()) != 0) {
         const int failure = errno;

@@ -22,10 +22,17 @@ struct FileText {
     std::string error{};  // why it could not be read (Unreadable)
 };
 
+// Anything but a regular file (a folder, a FIFO, a device) is Unreadable "not a regular file", told
+// without opening it for reading, so a read never waits.
 FileText readWholeFile(const std::string& path);
 
-// Creates the folder when needed, writes a temporary file there, flushes it to disk and
-// renames it over path. The error text on failure; the old file is then untouched.
-std::optional<std::string> replaceFile(const std::string& path, std::string_view content);
+// A symbolic link's final target (at most kMaxLinkHops links followed), or path itself.
+inline constexpr int kMaxLinkHops = 40;
+std::string finalTarget(const std::string& path);
+
+// Creates the folder when needed, writes a temporary file there, flushes it to disk and renames it
+// over the file. A symbolic link stays and its target is replaced, the temporary file beside the
+// target; an existing file keeps its mode. The error text on failure; the old file is then untouched.
+std::optional<std::string> replaceFile(const std::string& linkOrFile, std::string_view content);
 
 }  // namespace velmora::settings

@@ -5,6 +5,7 @@
 #include <toml++/toml.h>
 
 #include "base/Log.h"
+#include "settings/TomlNesting.h"
 #include "settings/WholeFile.h"
 
 namespace velmora::settings {
@@ -15,6 +16,11 @@ std::optional<WindowState> loadWindowState(const std::string& path) {
         if (file.status == FileStatus::Unreadable) {
             base::logWarning(base::LogArea::Settings, path + ": cannot be read: " + file.error);
         }
+        return std::nullopt;
+    }
+    if (const auto line = lineNestedTooDeep(file.text)) {
+        base::logWarning(base::LogArea::Settings, path + ":" + std::to_string(*line) +
+                                                      ": nested too deep; the window opens at its own place");
         return std::nullopt;
     }
     try {

@@ -36,8 +36,9 @@ T* named(const QWidget& parent, const char* name) {
 }  // namespace
 
 namespace {
-constexpr std::array<const char*, 3> kXdgVariables = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"};
-constexpr std::array<const char*, 3> kXdgFolders = {"config", "data", "state"};
+constexpr std::array<const char*, 4> kXdgVariables = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                                                      "XDG_CACHE_HOME"};
+constexpr std::array<const char*, 4> kXdgFolders = {"config", "data", "state", "cache"};
 }  // namespace
 
 TemporaryHome::TemporaryHome() {
@@ -63,9 +64,11 @@ QString TemporaryHome::windowStateFile() const {
     return folder_.filePath(QStringLiteral("state/velmora/window.toml"));
 }
 
-TestPortal::TestPortal(const std::array<portal::LineBehaviour, portal::kLineCount>& behaviours) {
+TestPortal::TestPortal(const std::array<portal::LineBehaviour, portal::kLineCount>& behaviours,
+                       std::shared_ptr<const portal::EpisodeGrowth> growth) {
     portal::PortalOptions options;
     options.lineBehaviours = behaviours;
+    options.growth = std::move(growth);
     options.lineZeroTls = portal::makeSelfSignedIdentity();
     if (options.lineZeroTls) {
         lineZeroCertificate_ = options.lineZeroTls->certificatePem;
@@ -76,19 +79,19 @@ TestPortal::TestPortal(const std::array<portal::LineBehaviour, portal::kLineCoun
     }
 }
 
-scrape::HostConfig TestPortal::hosts() const {
-    scrape::HostConfig hosts;
+hosts::HostConfig TestPortal::hosts() const {
+    hosts::HostConfig hosts;
     hosts.searchHost = portal_->host();
     hosts.mainHost = portal_->host();
-    for (int line = 0; line < scrape::kPlaybackLineCount; ++line) {
+    for (int line = 0; line < hosts::kPlaybackLineCount; ++line) {
         hosts.lineHosts.at(static_cast<std::size_t>(line)) = portal_->lineHost(line);
     }
     return hosts;
 }
 
-scrape::HostConfig unreachableHosts() {
+hosts::HostConfig unreachableHosts() {
     // Port 1 (tcpmux) is not served on these machines: connections are refused at once.
-    scrape::HostConfig hosts;
+    hosts::HostConfig hosts;
     hosts.searchHost = "127.0.0.1:1";
     hosts.mainHost = "127.0.0.1:1";
     hosts.lineHosts.fill("127.0.0.1:1");
@@ -96,20 +99,27 @@ scrape::HostConfig unreachableHosts() {
 }
 
 void isolateXdgFolders() {
-    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!data.isEmpty() && data.startsWith(QDir::tempPath() + QLatin1Char('/'))) {
-        return;
-    }
     // Lives until the process ends, with every harness on it.
     static QTemporaryDir folder;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+    const QString underTemp = QDir::tempPath() + QLatin1Char('/');
+    // A test that chose its data folder may not have chosen a cache: the posters stay out of the home.
+    if (!qEnvironmentVariable("XDG_CACHE_HOME").startsWith(underTemp)) {
+        const QString cache = folder.path() + QStringLiteral("/xdg_cache_home");
+        QDir().mkpath(cache);
+        qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
+    }
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!data.isEmpty() && data.startsWith(underTemp)) {
+        return;
+    }
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
         const QString path = folder.path() + QLatin1Char('/') + QString::fromLatin1(name).toLower();
         QDir().mkpath(path);
         qputenv(name, path.toLocal8Bit());
     }
 }
 
-AppHarness::AppHarness(const scrape::HostConfig& hosts) : program_(hosts) {
+AppHarness::AppHarness(const hosts::HostConfig& hosts) : program_(hosts) {
     window().setMessagePrompt([this](const QString& text) { messages_.append(text); });
     window().show();
     if (!QTest::qWaitForWindowExposed(&window())) {

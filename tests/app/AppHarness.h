@@ -14,10 +14,10 @@
 
 #include "app/MainWindow.h"
 #include "app/Program.h"
+#include "hosts/HostConfig.h"
 #include "sample-portal/Catalogue.h"
 #include "sample-portal/Portal.h"
 #include "scrape/AppState.h"
-#include "scrape/HostConfig.h"
 
 class QComboBox;
 class QLineEdit;
@@ -42,10 +42,11 @@ inline constexpr int kLoadTimeoutMs = 30000;
 class TestPortal {
 public:
     // Every line plays, unless behaviours say otherwise.
-    explicit TestPortal(const std::array<portal::LineBehaviour, portal::kLineCount>& behaviours = {});
+    explicit TestPortal(const std::array<portal::LineBehaviour, portal::kLineCount>& behaviours = {},
+                        std::shared_ptr<const portal::EpisodeGrowth> growth = {});
     portal::Portal& portal() { return *portal_; }
     // Every host pointing at this portal and its lines.
-    scrape::HostConfig hosts() const;
+    hosts::HostConfig hosts() const;
     // Line 0's certificate (PEM), made for this portal alone.
     const std::string& lineZeroCertificate() const { return lineZeroCertificate_; }
 
@@ -54,8 +55,8 @@ private:
     std::string lineZeroCertificate_;
 };
 
-// Points XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME at a fresh temporary folder for its
-// lifetime (child processes inherit them), so that no test reads or writes the real home's files.
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME and XDG_CACHE_HOME at a fresh temporary folder for
+// its lifetime (child processes inherit them), so that no test reads or writes the real home's files.
 class TemporaryHome {
 public:
     TemporaryHome();
@@ -70,16 +71,16 @@ private:
 };
 
 // Hosts on which nothing listens: every connection is refused at once.
-scrape::HostConfig unreachableHosts();
+hosts::HostConfig unreachableHosts();
 
-// Points XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME at one temporary folder for the rest of the
-// process, unless XDG_DATA_HOME already names a folder under the temporary path (a test that chose its
-// own). Every harness calls it first, so no test ever writes into the real home.
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME and XDG_CACHE_HOME at one temporary folder for the
+// rest of the process, unless XDG_DATA_HOME already names a folder under the temporary path (a test that
+// chose its own). Every harness calls it first, so no test ever writes into the real home.
 void isolateXdgFolders();
 
 class AppHarness {
 public:
-    explicit AppHarness(const scrape::HostConfig& hosts);
+    explicit AppHarness(const hosts::HostConfig& hosts);
     // Closes the window as the user would; the program then destroys it and runs the shut-down routine.
     ~AppHarness();
     AppHarness(const AppHarness&) = delete;

@@ -40,8 +40,8 @@ public:
     HostileSite() : StaticPages("text/html") {}
 
     // Every host of the program on this site.
-    velmora::scrape::HostConfig hosts() const {
-        velmora::scrape::HostConfig hosts;
+    velmora::hosts::HostConfig hosts() const {
+        velmora::hosts::HostConfig hosts;
         hosts.searchHost = host();
         hosts.mainHost = host();
         hosts.lineHosts.fill(host());

@@ -285,7 +285,7 @@ private slots:
         QFETCH(int, line);
         QFETCH(int, noVideoLimitMs);
         QFETCH(QString, status);
-        velmora::scrape::HostConfig hosts = portal_.hosts();
+        velmora::hosts::HostConfig hosts = portal_.hosts();
         if (line != 0) {
             hosts.lineHosts.at(static_cast<std::size_t>(line)) = portal_.portal().host();
         }
@@ -299,7 +299,7 @@ private slots:
     }
 
     void noLineAnswers() {
-        velmora::scrape::HostConfig hosts = portal_.hosts();
+        velmora::hosts::HostConfig hosts = portal_.hosts();
         hosts.lineHosts.fill("127.0.0.1:1");
         const TemporaryHome home;
         AppHarness app(hosts);

@@ -24,9 +24,9 @@
 #include "app/AppHarness.h"
 #include "app/LineHealth.h"
 #include "app/LineWindow.h"
+#include "hosts/HostConfig.h"
 #include "loopback/LoopbackServer.h"
 #include "sample-portal/TlsIdentityFiles.h"
-#include "scrape/HostConfig.h"
 
 using namespace std::chrono_literals;
 using velmora::app::LineHealth;
@@ -229,7 +229,7 @@ private slots:
         TestPortal portal;
         RefusedPort refused;
         constexpr int kRefusedLine = 4;
-        velmora::scrape::HostConfig hosts = portal.hosts();
+        velmora::hosts::HostConfig hosts = portal.hosts();
         hosts.lineHosts.at(kRefusedLine) = refused.hostPort();
         AppHarness app(hosts);
 
@@ -290,7 +290,7 @@ private slots:
         RefusedPort refused;
         LineService silent(LineService::kSilent);
         constexpr int kMovedLine = 2;
-        velmora::scrape::HostConfig hosts = portal.hosts();
+        velmora::hosts::HostConfig hosts = portal.hosts();
         hosts.lineHosts.at(kMovedLine) = refused.hostPort();
         LineWindow lineWindow(velmora::app::PlaybackLineTable(hosts), {});
         lineWindow.show();
@@ -310,7 +310,7 @@ private slots:
         TestPortal portal;
         LineService silent(LineService::kSilent);
         constexpr int kSilentLine = 3;
-        velmora::scrape::HostConfig hosts = portal.hosts();
+        velmora::hosts::HostConfig hosts = portal.hosts();
         hosts.lineHosts.at(kSilentLine) = silent.hostPort();
         AppHarness app(hosts);
 
@@ -330,7 +330,7 @@ private slots:
     void programEndsWhileLinesAreSilent() {
         TestPortal portal;
         LineService silent(LineService::kSilent);
-        velmora::scrape::HostConfig hosts = portal.hosts();
+        velmora::hosts::HostConfig hosts = portal.hosts();
         for (int line = 1; line < kLines; ++line) {
             hosts.lineHosts.at(static_cast<std::size_t>(line)) = silent.hostPort();
         }

@@ -17,7 +17,7 @@
 #include "app/LineWindow.h"
 #include "app/MessagePrompt.h"
 #include "app/web/HtmlView.h"
-#include "scrape/HostConfig.h"
+#include "hosts/HostConfig.h"
 
 using namespace std::chrono_literals;
 using velmora::app::LineWindow;
@@ -31,8 +31,8 @@ namespace {
 const QString kLineChanged = QStringLiteral("更换线路成功！请重新选集！");
 constexpr int kBackupLine1 = 5;
 
-QString prefixOf(const velmora::scrape::HostConfig& hosts, int line) {
-    return QString::fromStdString(velmora::scrape::linePrefix(hosts, line));
+QString prefixOf(const velmora::hosts::HostConfig& hosts, int line) {
+    return QString::fromStdString(velmora::hosts::linePrefix(hosts, line));
 }
 
 }  // namespace

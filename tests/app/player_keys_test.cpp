@@ -259,7 +259,7 @@ private slots:
 
     // A line whose page has no video: the keys change nothing and say so once.
     void noVideoSaysSoOnce() {
-        velmora::scrape::HostConfig hosts = portal_.hosts();
+        velmora::hosts::HostConfig hosts = portal_.hosts();
         // The portal's own /index.php is its search page: a page without a player.
         hosts.lineHosts.at(1) = portal_.portal().host();
         const TemporaryHome home;

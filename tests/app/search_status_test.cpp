@@ -137,8 +137,8 @@ private:
     velmora::loopback::LoopbackServer server_;
 };
 
-velmora::scrape::HostConfig siteHosts(const HeldSite& site) {
-    velmora::scrape::HostConfig hosts = velmora::app::testing::unreachableHosts();
+velmora::hosts::HostConfig siteHosts(const HeldSite& site) {
+    velmora::hosts::HostConfig hosts = velmora::app::testing::unreachableHosts();
     hosts.searchHost = site.host();
     hosts.mainHost = site.host();
     return hosts;
@@ -198,7 +198,7 @@ private slots:
                 --held;
             });
         HeldSite site;
-        velmora::scrape::HostConfig hosts = siteHosts(site);
+        velmora::hosts::HostConfig hosts = siteHosts(site);
         hosts.mainHost = "127.0.0.1:" + std::to_string(silent.port());
         AppHarness app(hosts);
         QVERIFY(app.window().isVisible());

@@ -191,7 +191,7 @@ private slots:
         QFETCH(QString, keyword);
         QFETCH(QString, target);
         RecordingSite site;
-        velmora::scrape::HostConfig hosts = portal_.hosts();
+        velmora::hosts::HostConfig hosts = portal_.hosts();
         hosts.searchHost = site.host();
         app_.reset();
         app_ = std::make_unique<AppHarness>(hosts);

@@ -6,9 +6,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include "app/AppHarness.h"
 #include "app/MainWindow.h"
@@ -116,17 +120,27 @@ private slots:
             const char* value;
             const char* reason;
         } cases[] = {
-            {"hosts.line2", "bad host",
-             "应为“主机”或“主机:端口”（端口 1–65535），不带协议、路径、用户名或空格"},
-            {"hosts.search", "http://portal.example/",
-             "应为“主机”或“主机:端口”（端口 1–65535），不带协议、路径、用户名或空格"},
-            {"hosts.main", "127.0.0.1:70000",
-             "应为“主机”或“主机:端口”（端口 1–65535），不带协议、路径、用户名或空格"},
-            {"hosts.line0", "", "应为“主机”或“主机:端口”（端口 1–65535），不带协议、路径、用户名或空格"},
+            {"hosts.line2", "bad host", "应为主机或主机:端口，不带空格"},
+            {"hosts.search", "http://portal.example/", "应为主机或主机:端口，不带协议（如 http://）"},
+            {"hosts.main", "127.0.0.1:70000", "端口应为 1 到 65535 的整数"},
+            {"hosts.line0", "", "应为主机或主机:端口，不能空着"},
+            {"hosts.line3", "play.example.net/path", "应为主机或主机:端口，不带路径（/ 及其后面）"},
+            {"hosts.line4", "me@play.example.net", "应为主机或主机:端口，不带用户名（@ 及其前面）"},
+            {"hosts.line5", "play_example!", "应为主机或主机:端口，例如 www.example.com 或 192.168.1.5:8080"},
         };
         for (const auto& c : cases) {
             retype(field(dialog, c.key), QString::fromUtf8(c.value));
             QCOMPARE(reason(dialog, c.key), QString::fromUtf8(c.reason));
+        }
+        // Every reason is shown whole: its label has the height its wrapped text needs.
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        for (const auto& c : cases) {
+            auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(c.key) + QStringLiteral(".reason"));
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), c.key);
+            QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()) ||
+                         label->height() >= 2 * label->fontMetrics().lineSpacing(),
+                     c.key);
         }
         QCOMPARE(reason(dialog, "hosts.line1"), QString());
 
@@ -156,7 +170,7 @@ private slots:
         app.window().findChild<QPushButton*>(QStringLiteral("设置按钮"))->click();
         SettingsDialog* dialog = openDialog();
         QVERIFY(dialog != nullptr);
-        const velmora::scrape::HostConfig hosts = portal.hosts();
+        const velmora::hosts::HostConfig hosts = portal.hosts();
         retype(field(dialog, "hosts.search"), QString::fromStdString(hosts.searchHost));
         retype(field(dialog, "hosts.main"), QString::fromStdString(hosts.mainHost));
         for (int line = 0; line < 7; ++line) {
@@ -211,6 +225,73 @@ private slots:
         QCOMPARE(app.loader()->address(), QUrl(QStringLiteral("http://127.0.0.1:7/index.php?kw=%61%62%63")));
         QCOMPARE(velmora::settings::loadSettings(home_->settingsFile().toStdString()).values.hosts.searchHost,
                  std::string("127.0.0.1:8"));
+    }
+
+    // A value written by hand that the dialog cannot use is shown as written, with its reason; a save
+    // of another field leaves it, and the file's mode, as they were.
+    void handWrittenValueItCannotUseIsKept() {
+        const QByteArray original = "[hosts]\nline3 = \"play.example.net:8443/\"\n";
+        writeFile(home_->settingsFile(), original);
+        QVERIFY(::chmod(home_->settingsFile().toLocal8Bit().constData(), 0644) == 0);
+        AppHarness app(velmora::app::testing::unreachableHosts());
+        app.window().openSettings();
+        SettingsDialog* dialog = openDialog();
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(field(dialog, "hosts.line3")->text(), QStringLiteral("play.example.net:8443/"));
+        QCOMPARE(reason(dialog, "hosts.line3"),
+                 QStringLiteral("文件第 2 行：应为主机或主机:端口，不带路径（/ 及其后面）。现在用默认值 "
+                                "\"127.0.0.1:28384\"；不改这一项，保存时文件里的写法不变"));
+
+        auto* countdown = dialog->findChild<QSpinBox*>(QStringLiteral("playback.next_episode_countdown"));
+        countdown->setValue(9);
+        QVERIFY(dialog->save());
+        const QByteArray text = readFile(home_->settingsFile());
+        QVERIFY2(text.contains("line3 = 'play.example.net:8443/'"), text.constData());
+        QVERIFY2(text.contains("next_episode_countdown = 9"), text.constData());
+        QVERIFY2(!text.contains("search"), text.constData());  // keys not touched are not written
+        struct stat info {};
+        QVERIFY(::stat(home_->settingsFile().toLocal8Bit().constData(), &info) == 0);
+        QCOMPARE(info.st_mode & 07777, 0644U);
+        QCOMPARE(app.window().settings().nextEpisodeCountdown, 9);
+    }
+
+    // Another program saved the file after this dialog opened: this save writes only what this dialog
+    // changed over the file's current values.
+    void saveKeepsWhatAnotherProgramSavedMeanwhile() {
+        writeFile(home_->settingsFile(), "[hosts]\nsearch = \"127.0.0.1:5\"\n");
+        AppHarness app(velmora::app::testing::unreachableHosts());
+        app.window().openSettings();
+        SettingsDialog* dialog = openDialog();
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(field(dialog, "hosts.search")->text(), QStringLiteral("127.0.0.1:5"));
+        writeFile(home_->settingsFile(),
+                  "[hosts]\nsearch = \"127.0.0.1:5\"\nmain = \"127.0.0.1:6\"\n"
+                  "[playback]\nnext_episode = false\n");
+
+        retype(field(dialog, "hosts.search"), QStringLiteral("127.0.0.1:7"));
+        QVERIFY(dialog->save());
+
+        const velmora::settings::LoadedSettings saved =
+            velmora::settings::loadSettings(home_->settingsFile().toStdString());
+        QCOMPARE(saved.values.hosts.searchHost, std::string("127.0.0.1:7"));
+        QCOMPARE(saved.values.hosts.mainHost, std::string("127.0.0.1:6"));
+        QCOMPARE(saved.values.nextEpisode, false);
+        // The program takes the file as it now is.
+        QCOMPARE(app.window().settings().hosts.mainHost, std::string("127.0.0.1:6"));
+        QCOMPARE(app.window().settings().nextEpisode, false);
+    }
+
+    // A FIFO where the file should be: the dialog opens at once and says why the file is not used.
+    void fifoInPlaceOfTheFileDoesNotBlock() {
+        QDir().mkpath(QFileInfo(home_->settingsFile()).absolutePath());
+        QVERIFY(::mkfifo(home_->settingsFile().toLocal8Bit().constData(), 0644) == 0);
+        AppHarness app(velmora::app::testing::unreachableHosts());
+        app.window().openSettings();
+        SettingsDialog* dialog = openDialog();
+        QVERIFY(dialog != nullptr);
+        auto* message = dialog->findChild<QLabel*>(QStringLiteral("设置提示"));
+        QVERIFY2(message->text().contains(QStringLiteral("not a regular file")), qPrintable(message->text()));
+        QCOMPARE(field(dialog, "hosts.search")->text(), QStringLiteral("127.0.0.1:28380"));
     }
 
     void fileThatIsNotTomlIsNeverWrittenOver() {

@@ -1,11 +1,12 @@
-// Closing the main window while a page worker waits on a server that never answers: the window closes
-// within a second, no worker touches a control afterwards, and the real program exits with code 0
-// within a second, with the line window (and its confirmation box) open or not.
+// Closing the main window while a page worker (or the follow check) waits on a server that never
+// answers: the window closes within a second, no worker touches a control afterwards, and the real program
+// exits with code 0 within a second, with the line window (and its confirmation box) open or not.
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListView>
 #include <QProcess>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -22,6 +23,9 @@
 #include "app/MainWindow.h"
 #include "app/PictureBox.h"
 #include "app/Program.h"
+#include "app/home/FollowWatcher.h"
+#include "app/home/HomeView.h"
+#include "library/OpenLibrary.h"
 #include "loopback/LoopbackServer.h"
 #include "sample-portal/PngImage.h"
 
@@ -73,8 +77,8 @@ private:
     velmora::loopback::LoopbackServer server_;
 };
 
-velmora::scrape::HostConfig slowHosts(const SlowSite& site) {
-    velmora::scrape::HostConfig hosts = velmora::app::testing::unreachableHosts();
+velmora::hosts::HostConfig slowHosts(const SlowSite& site) {
+    velmora::hosts::HostConfig hosts = velmora::app::testing::unreachableHosts();
     hosts.searchHost = site.host();
     hosts.mainHost = site.host();
     return hosts;
@@ -148,6 +152,30 @@ private slots:
         QVERIFY(app.window().workers()->isShutDown());
         QCoreApplication::processEvents();
         QCOMPARE(app.episodes()->rowCount(), 0);
+    }
+
+    // The follow check of a followed title waits on the slow title page: the close cancels it and joins
+    // its thread at once.
+    void closeWhileFollowCheckWaitsOnSlowServer() {
+        SlowSite site;
+        {
+            auto opened = velmora::library::openLibrary(velmora::library::defaultLibraryFile());
+            QVERIFY(opened.library);
+            QVERIFY(opened.library->follow("slow", 3));
+        }
+        AppHarness app(slowHosts(site));
+        QListView* follows = app.window().home().followsView();
+        QTRY_COMPARE_WITH_TIMEOUT(follows->model()->rowCount(), 1, kLoadTimeoutMs);
+        QVERIFY(app.window().checkFollows());
+        QTRY_COMPARE_WITH_TIMEOUT(site.slowRequests(), 1, kLoadTimeoutMs);
+        QVERIFY(app.window().followWatcher().running());
+
+        QElapsedTimer closing;
+        closing.start();
+        QVERIFY(app.window().close());
+        QVERIFY2(closing.elapsed() < kCloseBoundMs, qPrintable(QString::number(closing.elapsed())));
+        QVERIFY(!app.window().followWatcher().running());
+        QVERIFY(!app.window().checkFollows());
     }
 
     void programExitsPromptly_data() {

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <memory>
 
+#include <SQLiteCpp/Database.h>
+
 #include "app/AppHarness.h"
 #include "app/EpisodeList.h"
 #include "app/LineWindow.h"
@@ -19,6 +21,8 @@
 #include "app/web/HtmlView.h"
 #include "app/web/PlayerControl.h"
 #include "app/web/PlayerPage.h"
+#include "library/DamagedLibrary.h"
+#include "library/OpenLibrary.h"
 #include "sample-portal/Portal.h"
 #include "settings/Settings.h"
 
@@ -173,17 +177,26 @@ private slots:
     }
 
     // A file that is no database is moved aside, the status line says so, and history works on a new
-    // file; a data folder that cannot be made leaves history off for the run, with the reason.
+    // file; a data folder that cannot be made, a file of a newer release and a file of ours with
+    // damaged pages leave history off for the run, with the reason.
     void startUpNotices_data() {
         QTest::addColumn<QString>("blocker");  // what is put where the file or its folder should be
+        QTest::addColumn<QString>("kind");     // garbage bytes, or a library made newer or damaged
         QTest::addColumn<bool>("available");
         QTest::addColumn<QString>("noticeHas");
-        QTest::newRow("corrupt file") << "velmora/library.sqlite3" << true << "library.sqlite3.corrupt-";
-        QTest::newRow("folder is a file") << "velmora" << false << "cannot make the folder";
+        QTest::newRow("corrupt file") << "velmora/library.sqlite3"
+                                      << "garbage" << true << "library.sqlite3.corrupt-";
+        QTest::newRow("folder is a file") << "velmora"
+                                          << "garbage" << false << "cannot make the folder";
+        QTest::newRow("newer schema") << "velmora/library.sqlite3"
+                                      << "newer" << false << "made by a newer version of Velmora";
+        QTest::newRow("damaged pages") << "velmora/library.sqlite3"
+                                       << "damaged" << false << "观看记录文件已损坏，本次不记录";
     }
 
     void startUpNotices() {
         QFETCH(QString, blocker);
+        QFETCH(QString, kind);
         QFETCH(bool, available);
         QFETCH(QString, noticeHas);
         const QString data = qEnvironmentVariable("XDG_DATA_HOME");
@@ -191,10 +204,17 @@ private slots:
         if (blocker == QLatin1String("velmora")) {
             QVERIFY(QDir(data + QStringLiteral("/velmora")).removeRecursively());
         }
-        QFile file(data + QLatin1Char('/') + blocker);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, 'x'));
-        file.close();
+        const std::filesystem::path path = (data + QLatin1Char('/') + blocker).toStdString();
+        if (kind == QLatin1String("damaged")) {
+            QCOMPARE(velmora::library::test::makeDamagedLibrary(path), std::string());
+        } else if (kind == QLatin1String("newer")) {
+            QVERIFY(velmora::library::openLibrary(path).library != nullptr);
+            SQLite::Database(path.string(), SQLite::OPEN_READWRITE).exec("PRAGMA user_version = 99");
+        } else {
+            QFile file(QString::fromStdString(path.string()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        }
 
         AppHarness app(portal_.hosts());
         QTRY_VERIFY_WITH_TIMEOUT(app.statusText().contains(noticeHas), kLoadTimeoutMs);

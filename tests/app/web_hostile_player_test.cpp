@@ -17,10 +17,12 @@
 
 #include "app/AppHarness.h"
 #include "app/PlayerPageDriving.h"
+#include "app/playback/PlaybackWatch.h"
 #include "app/web/DialogAllowance.h"
 #include "app/web/HtmlView.h"
 #include "app/web/PageNotice.h"
 #include "app/web/PlayerPage.h"
+#include "loopback/LoopbackServer.h"
 #include "support/StaticPages.h"
 
 using velmora::app::DialogAllowance;
@@ -130,6 +132,52 @@ private slots:
         QVERIFY(clickUntil(page, [&] { return refused.count() > 0; }));
         QCOMPARE(app.window().findChild<QLabel*>(QStringLiteral("状态栏1"))->text(),
                  QStringLiteral("已拒绝播放页面打开「data:」地址"));
+    }
+
+    // A line whose page goes anywhere but the web fails at once, by a redirect or by its own script,
+    // and the player never shows the program's own resources (the control script is a qrc: one).
+    void lineLeavingTheWebFailsAtOnce_data() {
+        QTest::addColumn<std::string>("location");  // where a 302 sends the line; empty: the script does
+        QTest::addColumn<std::string>("script");
+        QTest::newRow("302 to qrc:") << std::string("qrc:/web/PlayerControl.js") << std::string();
+        QTest::newRow("302 to view-source:") << std::string("view-source:/plain.html") << std::string();
+        QTest::newRow("302 to data:") << std::string("data:text/html,<title>ran</title>") << std::string();
+        QTest::newRow("302 to file:") << std::string("file:///etc/hostname") << std::string();
+        QTest::newRow("location.href = qrc:")
+            << std::string() << std::string("location.href = 'qrc:/web/PlayerControl.js'");
+    }
+
+    void lineLeavingTheWebFailsAtOnce() {
+        QFETCH(std::string, location);
+        QFETCH(std::string, script);
+        velmora::loopback::LoopbackServer line(
+            [&](const velmora::loopback::Request& request, velmora::loopback::Connection& connection) {
+                velmora::loopback::Response response;
+                response.headers = {{"Content-Type", "text/html"}};
+                if (request.path == "/episode.html" && !location.empty()) {
+                    response.status = 302;
+                    response.reason = "Found";
+                    response.headers.emplace_back("Location", location);
+                } else if (request.path == "/episode.html") {
+                    response.body = "<html><body><script>setTimeout(function () { " + script +
+                                    "; }, 100);</script></body></html>";
+                } else {
+                    response.body = "<html><body>plain</body></html>";
+                }
+                connection.respond(response);
+            });
+        PlayerView player(QSize(640, 480));
+        velmora::app::PlaybackWatch watch(player.view);
+        QSignalSpy failed(&watch, &velmora::app::PlaybackWatch::failed);
+        player.view->setAddress(QString::fromStdString(line.baseUrl() + "/episode.html"));
+        watch.watch();
+        // Well within the 15 s a line gets to show a video.
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+        const QString scheme = player.page->url().scheme();
+        QVERIFY2(scheme == QLatin1String("http") || scheme == QLatin1String("about"), qPrintable(scheme));
+        QVERIFY(!evaluate(player.page, QStringLiteral("document.documentElement.outerHTML"))
+                     .toString()
+                     .contains(QStringLiteral("velmora-player")));
     }
 
     // The allowance's arithmetic: a burst of more than three within ten seconds, or more than ten in

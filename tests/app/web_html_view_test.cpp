@@ -17,8 +17,8 @@
 #include "app/web/HtmlView.h"
 #include "app/web/NavigationScript.h"
 #include "app/web/QtWindowSystem.h"
+#include "hosts/HostConfig.h"
 #include "page/PageAgent.h"
-#include "scrape/HostConfig.h"
 #include "support/StaticPages.h"
 #include "text/CodePage.h"
 
@@ -251,10 +251,10 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, target);
         server_.set("/index.php", "<html><body><div class=\"b-mainpic\">found</div></body></html>");
-        velmora::scrape::HostConfig hosts;
+        velmora::hosts::HostConfig hosts;
         hosts.searchHost = server_.host();
         const velmora::Text address =
-            velmora::scrape::searchAddress(hosts, velmora::text::utf8ToGbk(title.toStdString()));
+            velmora::hosts::searchAddress(hosts, velmora::text::utf8ToGbk(title.toStdString()));
 
         auto* loader = new HtmlView(*windows_, top_.get());
         loader->hide();

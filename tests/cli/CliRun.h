@@ -49,7 +49,7 @@ inline CliResult runCli(const std::vector<std::string>& args, const CliOptions& 
     }
     // A child never reads the real home's settings: unless the test names a folder, the XDG folders
     // point at one that does not exist.
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
         env[variable] = "/nonexistent/velmora-cli-test";
     }
     for (const auto& [key, value] : options.env) {

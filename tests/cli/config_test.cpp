@@ -5,6 +5,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "cli/CliRun.h"
 
@@ -75,6 +76,47 @@ TEST_F(CliConfig, NamesTheLineOfAProblemAndKeepsTheDefault) {
         r.err,
         "velmora-cli config: 设置文件 " + file() +
             " 第 4 行：「playback.next_episode_countdown」应为 0 到 60 的整秒数，已忽略这一项，用默认值\n");
+}
+
+// A FIFO in the file's place, and a key of 40,000 parts: config answers at once with the defaults and
+// names the problem, instead of waiting for a writer or running out of stack.
+TEST_F(CliConfig, HostileFileGivesTheDefaultsAtOnce) {
+    std::string deep = "[hosts]\n";
+    for (int part = 0; part < 40000; ++part) {
+        deep += "a.";
+    }
+    deep += "b = 1\n";
+    const struct {
+        const char* name;
+        bool fifo;
+        std::string content;
+        std::string problem;
+    } cases[] = {
+        {"fifo", true, "",
+         "velmora-cli config: 设置文件 " + file() +
+             "：读不出（not a regular file），本次全用默认值，不会改写这个文件\n"},
+        {"deep key", false, deep,
+         "velmora-cli config: 设置文件 " + file() +
+             " 第 2 行：键或值的层次太深（超过 64 层），本次全用默认值，不会改写这个文件\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file());
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(file().c_str(), 0644), 0);
+        } else {
+            writeSettings(c.content);
+        }
+        CliOptions options;
+        options.env = {{"XDG_CONFIG_HOME", home_.string()}};
+        options.deadline = std::chrono::seconds(20);
+        const CliResult r = runCli({"config"}, options);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_NE(r.out.find("hosts.search = \"127.0.0.1:28380\"  # default\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, c.problem);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/CliRun.h"
+#include "library/DamagedLibrary.h"
 #include "library/OpenLibrary.h"
 #include "library/TempFolder.h"
 
@@ -45,7 +46,7 @@ TEST(CliHistory, ListsMostRecentFirstAsTextAndAsJson) {
     const CliResult text = runCli({"history"}, env(folder));
     EXPECT_EQ(text.exitCode, 0) << text.err;
     EXPECT_EQ(text.out,
-              "2023-11-14T22:23:20Z\tPlain\tTitle\tEp 1\t12:34/1:02:05\tunfinished\tline 0\ta1\n"
+              "2023-11-14T22:23:20Z\tPlain\\tTitle\tEp 1\t12:34/1:02:05\tunfinished\tline 0\ta1\n"
               "2023-11-14T22:13:20Z\t逆袭\t第4集\t23:52/24:00\tfinished\tline "
               "2\thttps://v.example/p?id=4&x=\"q\"\n");
     EXPECT_EQ(text.err, "");
@@ -91,6 +92,49 @@ TEST(CliHistory, ClearsOneTitleOrEverything) {
     EXPECT_EQ(all.exitCode, 0) << all.err;
     EXPECT_EQ(all.err, "cleared 1 episodes\n");
     EXPECT_EQ(runCli({"history", "--json"}, env(folder)).out, "[]\n");
+}
+
+// What a portal wrote is shown, never acted on by the terminal: control characters escaped (a TAB
+// would forge a column), a zero byte neither cuts the text nor reaches the terminal; JSON keeps them.
+TEST(CliHistory, ControlCharactersAreShownEscaped) {
+    library::test::TempFolder folder;
+    {
+        auto opened = library::openLibrary(folder.libraryFile());
+        ASSERT_NE(opened.library, nullptr) << opened.message;
+        ASSERT_TRUE(opened.library->save({"T\x1b]0;owned\x07\x1b[2J", std::string("Ep\0 hidden", 10),
+                                          "a\rforged\x7f\\", 0, 60, 0, false, 1700000000}));
+    }
+    const CliResult text = runCli({"history"}, env(folder));
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out,
+              "2023-11-14T22:13:20Z\tT\\x1b]0;owned\\x07\\x1b[2J\tEp\\0 hidden\t1:00\tunfinished\tline "
+              "0\ta\\rforged\\x7f\\\\\n");
+
+    const CliResult json = runCli({"history", "--json"}, env(folder));
+    EXPECT_NE(json.out.find("\"episode\": \"Ep\\u0000 hidden\""), std::string::npos) << json.out;
+
+    // What the user typed is echoed the same way.
+    const CliResult cleared = runCli({"history", "--clear", "T\x1b]0;owned\x07\x1b[2J"}, env(folder));
+    EXPECT_EQ(cleared.exitCode, 0) << cleared.err;
+    EXPECT_EQ(cleared.err, "cleared 1 episodes of T\\x1b]0;owned\\x07\\x1b[2J\n");
+}
+
+// SQLite's "malformed" is an error, not an empty history: nothing on stdout, the reason on stderr.
+TEST(CliHistory, ADamagedLibraryFails) {
+    library::test::TempFolder folder;
+    ASSERT_EQ(library::test::makeDamagedLibrary(folder.libraryFile()), "");
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "--json" : "text");
+        const CliResult r =
+            runCli(json ? std::vector<std::string>{"history", "--json"} : std::vector<std::string>{"history"},
+                   env(folder));
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("velmora-cli history: cannot read the history in " +
+                             folder.libraryFile().string() + ": database disk image is malformed"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 TEST(CliHistory, UsageErrorsAndAnUnusableFolder) {

@@ -11,6 +11,7 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
+#include "DamagedLibrary.h"
 #include "TempFolder.h"
 #include "library/OpenLibrary.h"
 
@@ -290,6 +291,102 @@ TEST_F(LibraryTest, MarksAreKeyedByTheTitlesExactBytes) {
     EXPECT_EQ(rowCount("title_marks"), 7);
 }
 
+// Following: a title once, most recent first, the seen and listed counts each look sets, new while more
+// are listed than were seen, absurd counts refused, and nothing changed for a title not followed.
+TEST_F(LibraryTest, FollowsKeepTheCountsOfEachLook) {
+    ASSERT_TRUE(library->follow("A", 10, 100));
+    ASSERT_TRUE(library->follow("B", kUnknownCount, 200));
+    ASSERT_TRUE(library->follow("A", 3, 300));  // already followed: kept as it was
+    auto follows = library->follows();
+    ASSERT_EQ(follows.size(), 2u);
+    EXPECT_EQ(follows[0].title, "B");
+    EXPECT_EQ(follows[0].seenCount, -1);
+    EXPECT_EQ(follows[0].listedCount, 0);
+    EXPECT_FALSE(follows[0].hasNew());
+    EXPECT_EQ(follows[1].title, "A");
+    EXPECT_EQ(follows[1].seenCount, 10);
+    EXPECT_EQ(follows[1].listedCount, 10);
+    EXPECT_EQ(follows[1].followedAt, 100);
+    EXPECT_EQ(follows[1].checkedAt, 0);
+
+    // A check: A lists two more (new); B's first look is its baseline (not new).
+    ASSERT_TRUE(library->setListedCount("A", 12, 400));
+    ASSERT_TRUE(library->setListedCount("B", 7, 400));
+    auto a = library->followed("A");
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->seenCount, 10);
+    EXPECT_EQ(a->listedCount, 12);
+    EXPECT_EQ(a->checkedAt, 400);
+    EXPECT_TRUE(a->hasNew());
+    EXPECT_EQ(library->followed("B")->seenCount, 7);
+    EXPECT_FALSE(library->followed("B")->hasNew());
+
+    // Opening A: everything listed is seen.
+    ASSERT_TRUE(library->setSeenCount("A", 12));
+    EXPECT_FALSE(library->followed("A")->hasNew());
+    EXPECT_EQ(library->followed("A")->listedCount, 12);
+
+    struct Refused {
+        const char* name;
+        int count;
+    };
+    for (const Refused& r : {Refused{"negative", -2}, Refused{"absurd", kMaxEpisodeCount + 1}}) {
+        SCOPED_TRACE(r.name);
+        EXPECT_FALSE(library->follow("C", r.count));
+        EXPECT_FALSE(library->setListedCount("A", r.count));
+        EXPECT_FALSE(library->setSeenCount("A", r.count));
+    }
+    EXPECT_EQ(library->followed("A")->listedCount, 12);
+    EXPECT_FALSE(library->followed("C").has_value());
+    EXPECT_FALSE(library->setListedCount("C", 3));
+    EXPECT_FALSE(library->setSeenCount("C", 3));
+    EXPECT_FALSE(library->followed("C").has_value());
+
+    ASSERT_TRUE(library->unfollow("A"));
+    EXPECT_FALSE(library->unfollow("A"));
+    ASSERT_EQ(library->follows().size(), 1u);
+    EXPECT_EQ(library->follows()[0].title, "B");
+}
+
+// 继续观看: each title's last episode, most recent first; a removed card stays away until the title is
+// watched again; clearing a title or everything removes its follow and hidden card too.
+TEST_F(LibraryTest, ContinueWatchingLeavesOutRemovedCardsUntilWatchedAgain) {
+    ASSERT_TRUE(library->save(update("A", "A1", 100, 1000)));
+    ASSERT_TRUE(library->save(update("A", "A2", 200, 1100)));
+    ASSERT_TRUE(library->save(update("B", "B1", 300, 1200)));
+    auto cards = library->continueWatching();
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0].title, "B");
+    EXPECT_EQ(cards[1].title, "A");
+    EXPECT_EQ(cards[1].episode, "A2");
+    EXPECT_DOUBLE_EQ(cards[1].position, 200);
+    EXPECT_EQ(cards[1].duration, 1800);
+
+    ASSERT_TRUE(library->hideFromHome("A"));
+    EXPECT_FALSE(library->hideFromHome("never watched"));
+    cards = library->continueWatching();
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0].title, "B");
+    EXPECT_EQ(library->continueWatching(0).size(), 0u);
+
+    ASSERT_TRUE(library->save(update("A", "A2", 260, 1100)));  // same second as before: seq tells
+    cards = library->continueWatching();
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[1].title, "A");
+    EXPECT_DOUBLE_EQ(cards[1].position, 260);
+
+    ASSERT_TRUE(library->hideFromHome("B"));
+    ASSERT_TRUE(library->follow("B", 4));
+    ASSERT_TRUE(library->follow("A", 4));
+    ASSERT_TRUE(library->clearTitle("B"));
+    EXPECT_FALSE(library->followed("B").has_value());
+    EXPECT_EQ(rowCount("home_hidden"), 1);  // A's, outdated by its later save
+    EXPECT_EQ(rowCount("follows"), 1);
+    ASSERT_TRUE(library->clearAll());
+    EXPECT_EQ(rowCount("follows"), 0);
+    EXPECT_EQ(rowCount("home_hidden"), 0);
+}
+
 TEST(DefaultLibraryFile, FollowsXdgDataHomeAndFallsBackToTheHome) {
     test::TempFolder folder;
     struct Case {
@@ -312,6 +409,63 @@ TEST(DefaultLibraryFile, FollowsXdgDataHomeAndFallsBackToTheHome) {
         }
         EXPECT_EQ(defaultLibraryFile().string(), c.expected);
     }
+}
+
+// A position or duration no episode has (a page's MediaSource may claim 1e308 s) is refused, never
+// stored; one stored by an earlier release reads back as unknown.
+TEST_F(LibraryTest, AbsurdSecondsAreRefused) {
+    const double kNaN = std::numeric_limits<double>::quiet_NaN();
+    const double kInfinity = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        double position, duration;
+    } refused[] = {
+        {"position 1e300", 1e300, 600},      {"duration 1e308", 60, 1e308},
+        {"both huge", 1e300, 1e308},         {"just over 48 hours", 172800.001, 0},
+        {"NaN position", kNaN, 600},         {"infinite duration", 60, kInfinity},
+        {"minus infinity", -kInfinity, 600},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(library->save({"T", "1", "a", 0, c.position, c.duration, false, 1700000000}));
+        EXPECT_FALSE(library->lastFailure().empty());
+    }
+    for (const double seconds : {1e300, 1e308, 172800.001}) {
+        SCOPED_TRACE(seconds);
+        EXPECT_FALSE(library->setOpeningEnd("T", seconds));
+        EXPECT_FALSE(library->setEndingStart("T", seconds));
+    }
+    EXPECT_EQ(rowCount("episodes"), 0);
+    EXPECT_EQ(rowCount("titles"), 0);
+    EXPECT_EQ(rowCount("title_marks"), 0);
+
+    ASSERT_TRUE(library->save({"T", "1", "a", 0, 172800, 172800, false, 1700000000}));
+    {
+        SQLite::Database raw(folder.libraryFile().string(), SQLite::OPEN_READWRITE);
+        raw.exec("UPDATE episodes SET position = 1e300, duration = 1e308");
+    }
+    const auto record = library->episode("T", "1");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->position, 0);
+    EXPECT_EQ(record->duration, 0);
+}
+
+// Damaged pages in a file of ours are an error, not an empty history: every call says so.
+TEST(LibraryDamage, ReadsAndSavesFailWithSqlitesReason) {
+    test::TempFolder folder;
+    ASSERT_EQ(test::makeDamagedLibrary(folder.libraryFile()), "");
+    auto opened = openLibrary(folder.libraryFile());
+    ASSERT_EQ(opened.outcome, OpenOutcome::Opened) << opened.message;
+    Library& library = *opened.library;
+
+    EXPECT_TRUE(library.history().empty());
+    EXPECT_TRUE(library.damaged());
+    EXPECT_NE(library.lastFailure().find("malformed"), std::string::npos) << library.lastFailure();
+    EXPECT_TRUE(library.recentTitles().empty());
+    EXPECT_TRUE(library.damaged());
+    EXPECT_FALSE(library.save({"T", "1", "a", 0, 60, 600, false, 1700000000}));
+    EXPECT_TRUE(library.damaged());
+    EXPECT_NE(library.lastFailure().find("malformed"), std::string::npos) << library.lastFailure();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "TempFolder.h"
@@ -53,7 +54,7 @@ TEST(OpenLibrary, MakesTheFolderAndAWalFileAtTheCurrentSchemaThenReopensIt) {
     {
         SQLite::Database raw(file.string());
         EXPECT_EQ(raw.execAndGet("PRAGMA journal_mode").getString(), "wal");
-        EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 2);
+        EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 3);
         EXPECT_EQ(raw.execAndGet("PRAGMA application_id").getInt(), 0x566C6D52);
     }
 
@@ -240,7 +241,7 @@ TEST(OpenLibrary, AVersionOneFileKeepsItsEpisodesAndGainsTitleMarks) {
     opened.library.reset();
 
     SQLite::Database raw(file.string());
-    EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 2);
+    EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 3);
     EXPECT_EQ(raw.execAndGet("PRAGMA application_id").getInt(), 0x566C6D52);
     EXPECT_EQ(
         raw.execAndGet("SELECT group_concat(name || ' ' || type || ' ' || \"notnull\" || ' ' || pk, ', ') "
@@ -249,6 +250,35 @@ TEST(OpenLibrary, AVersionOneFileKeepsItsEpisodesAndGainsTitleMarks) {
         "title BLOB 1 1, opening_end REAL 0 0, ending_start REAL 0 0");
     EXPECT_EQ(raw.execAndGet("SELECT count(*) FROM episodes").getInt(), 1);
     EXPECT_TRUE(movedAside(file).empty());
+}
+
+// A file of the second release keeps its records and marks and gains the follows.
+TEST(OpenLibrary, AVersionTwoFileKeepsItsRecordsAndGainsFollows) {
+    const std::string title = "\xC4\xE6\xCF\xAE";
+    test::TempFolder folder;
+    const fs::path file = folder.libraryFile();
+    makeVersionOneFile(file);
+    {
+        SQLite::Database raw(file.string(), SQLite::OPEN_READWRITE);
+        raw.exec(R"sql(
+CREATE TABLE title_marks (title BLOB NOT NULL PRIMARY KEY, opening_end REAL, ending_start REAL);
+INSERT INTO title_marks VALUES (X'C4E6CFAE', 88, NULL);
+PRAGMA user_version = 2;
+)sql");
+    }
+    auto opened = openLibrary(file);
+    ASSERT_EQ(opened.outcome, OpenOutcome::Opened) << opened.message;
+    EXPECT_DOUBLE_EQ(opened.library->episode(title, "\xB5\xDA\x34\xBC\xAF")->position, 321.5);
+    EXPECT_EQ(opened.library->marks(title).openingEnd, 88.0);
+    ASSERT_EQ(opened.library->continueWatching().size(), 1u);
+    EXPECT_TRUE(opened.library->follows().empty());
+    ASSERT_TRUE(opened.library->follow(title, 4));
+    EXPECT_EQ(opened.library->followed(title)->seenCount, 4);
+    opened.library.reset();
+    SQLite::Database raw(file.string());
+    EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 3);
+    EXPECT_EQ(raw.execAndGet("SELECT count(*) FROM episodes").getInt(), 1);
+    EXPECT_EQ(raw.execAndGet("SELECT count(*) FROM titles").getInt(), 1);
 }
 
 // A file from a later release is ours: it is left alone, not moved aside.
@@ -264,6 +294,27 @@ TEST(OpenLibrary, AFileOfANewerSchemaIsLeftAloneAndUnavailable) {
     EXPECT_EQ(opened.outcome, OpenOutcome::Unavailable);
     EXPECT_NE(opened.message.find("newer"), std::string::npos) << opened.message;
     EXPECT_TRUE(movedAside(file).empty());
+}
+
+// A folder or a FIFO where the file should be is told as such, and left alone (a FIFO would block
+// the open for ever).
+TEST(OpenLibrary, SomethingOtherThanAFileInItsPlaceIsUnavailable) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+        test::TempFolder folder;
+        const fs::path file = folder.libraryFile();
+        fs::create_directories(file.parent_path());
+        if (fifo) {
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        } else {
+            fs::create_directories(file);
+        }
+        const auto opened = openLibrary(file);
+        EXPECT_EQ(opened.outcome, OpenOutcome::Unavailable);
+        EXPECT_NE(opened.message.find("not a regular file"), std::string::npos) << opened.message;
+        EXPECT_TRUE(movedAside(file).empty());
+        EXPECT_EQ(fs::is_fifo(file), fifo);
+    }
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ public:
         if (mkdtemp(pattern.data()) == nullptr)
             ADD_FAILURE() << "mkdtemp failed for " << pattern;
         path_ = pattern;
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
             const auto folder = path_ / "xdg" / name;
             std::filesystem::create_directories(folder);
             setenv(name, folder.c_str(), 1);

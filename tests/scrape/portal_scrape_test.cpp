@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hosts/HostConfig.h"
 #include "http/CancelToken.h"
 #include "http/FetchPageText.h"
 #include "http/WebRequest.h"
@@ -15,7 +16,6 @@
 #include "sample-portal/Catalogue.h"
 #include "sample-portal/Portal.h"
 #include "sample-portal/PortalPages.h"
-#include "scrape/HostConfig.h"
 #include "scrape/Markers.h"
 #include "scrape/PageWorkers.h"
 #include "scrape/PortalClient.h"
@@ -84,7 +84,7 @@ protected:
     }
 
     static portal::Portal* portal_;
-    HostConfig config_;
+    hosts::HostConfig config_;
     http::CancelToken cancel_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -156,8 +156,8 @@ TEST_F(PortalScrapeTest, EveryCatalogueTitleFillsTheListThroughTheChain) {
 }
 
 TEST_F(PortalScrapeTest, RollerMenuListsTheTitlesOfBothListPages) {
-    state_->g_pageHtml.replace(text::utf8ToGbk(http::fetchPageText(tvSeriesListAddress(config_))));
-    state_->g_animeListHtml.replace(text::utf8ToGbk(http::fetchPageText(animeListAddress(config_))));
+    state_->g_pageHtml.replace(text::utf8ToGbk(http::fetchPageText(hosts::tvSeriesListAddress(config_))));
+    state_->g_animeListHtml.replace(text::utf8ToGbk(http::fetchPageText(hosts::animeListAddress(config_))));
     startRollerMenuLoader(context_);
     ASSERT_TRUE(context_->waitIdle(10s));
     std::vector<Text> tvSeries;
@@ -218,9 +218,9 @@ TEST_F(PortalScrapeTest, TwoChainsAtOnceEachListTheirOwnTitle) {
 
 // A search worker replaces g_pageHtml while the roller-menu loader reads the list pages.
 TEST_F(PortalScrapeTest, RollerMenuLoadRacingASearch) {
-    const Text tvSeriesPage = text::utf8ToGbk(http::fetchPageText(tvSeriesListAddress(config_)));
+    const Text tvSeriesPage = text::utf8ToGbk(http::fetchPageText(hosts::tvSeriesListAddress(config_)));
     state_->g_pageHtml.replace(tvSeriesPage);
-    state_->g_animeListHtml.replace(text::utf8ToGbk(http::fetchPageText(animeListAddress(config_))));
+    state_->g_animeListHtml.replace(text::utf8ToGbk(http::fetchPageText(hosts::animeListAddress(config_))));
     const CatalogueTitle& title = *portal::findTitleById("xingsha");
     startPageWorkers(context_, titleAddress(title));
     startRollerMenuLoader(context_);

@@ -10,13 +10,13 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include "hosts/HostConfig.h"
 #include "http/CurlGlobal.h"
 #include "loopback/LoopbackServer.h"
 #include "sample-portal/Catalogue.h"
 #include "sample-portal/EpisodeMedia.h"
 #include "sample-portal/PortalPages.h"
 #include "sample-portal/TlsIdentityFiles.h"
-#include "scrape/HostConfig.h"
 #include "scrape/PortalClient.h"
 #include "text/CodePage.h"
 
@@ -34,10 +34,10 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-HostConfig configFor(const portal::Portal& p) {
-    HostConfig config;
+hosts::HostConfig configFor(const portal::Portal& p) {
+    hosts::HostConfig config;
     config.searchHost = config.mainHost = p.host();
-    for (int line = 0; line < kPlaybackLineCount; ++line) {
+    for (int line = 0; line < hosts::kPlaybackLineCount; ++line) {
         config.lineHosts[static_cast<std::size_t>(line)] = p.lineHost(line);
     }
     return config;
@@ -48,13 +48,13 @@ protected:
     void SetUp() override { ASSERT_TRUE(portal_.listening()); }
 
     portal::Portal portal_;
-    HostConfig config_ = configFor(portal_);
+    hosts::HostConfig config_ = configFor(portal_);
 };
 
 TEST_F(PortalTest, SearchFindsEveryCatalogueTitleWithOnePosterBlock) {
     for (const CatalogueTitle& title : portal::catalogue()) {
         SCOPED_TRACE(title.id);
-        const auto result = get(searchAddress(config_, text::utf8ToGbk(title.name)));
+        const auto result = get(hosts::searchAddress(config_, text::utf8ToGbk(title.name)));
         ASSERT_EQ(result.status, 200);
         EXPECT_EQ(occurrences(result.body, "<div class=\"b-mainpic\">"), 1U);
         const std::string block = result.body.substr(result.body.find("<div class=\"b-mainpic\">"));
@@ -66,7 +66,7 @@ TEST_F(PortalTest, SearchFindsEveryCatalogueTitleWithOnePosterBlock) {
 }
 
 TEST_F(PortalTest, AnUnknownTitleGetsNoBlockAndItsKeywordIsEscaped) {
-    const auto result = get(searchAddress(config_, "<script>alert(1)</script>"));
+    const auto result = get(hosts::searchAddress(config_, "<script>alert(1)</script>"));
     EXPECT_EQ(result.status, 200);
     EXPECT_EQ(result.body.find("class=\"b-mainpic\""), std::string::npos);
     EXPECT_EQ(result.body.find("<script>"), std::string::npos);
@@ -126,8 +126,8 @@ TEST_F(PortalTest, ListPagesHoldTheirGroupsTitlesInUtf8) {
     const struct {
         Text address;
         portal::Group group;
-    } lists[] = {{tvSeriesListAddress(config_), portal::Group::TvSeries},
-                 {animeListAddress(config_), portal::Group::Anime}};
+    } lists[] = {{hosts::tvSeriesListAddress(config_), portal::Group::TvSeries},
+                 {hosts::animeListAddress(config_), portal::Group::Anime}};
     for (const auto& list : lists) {
         SCOPED_TRACE(list.address);
         const auto result = get(list.address);
@@ -155,9 +155,9 @@ TEST_F(PortalTest, TitlePagesComeInTheirDeclaredEncoding) {
 // escaped; anything else on a line's port is not found.
 TEST_F(PortalTest, EachLineAnswersItsPrefixAndShowsTheAddress) {
     const Text address = "http://127.0.0.1:9/play/x/1.html?a=1&b=<i>";
-    for (int line = 1; line < kPlaybackLineCount; ++line) {
+    for (int line = 1; line < hosts::kPlaybackLineCount; ++line) {
         SCOPED_TRACE(line);
-        const Text prefix = linePrefix(config_, line);
+        const Text prefix = hosts::linePrefix(config_, line);
         const auto result = get(prefix + address);
         EXPECT_EQ(result.status, 200);
         EXPECT_NE(result.body.find("http://127.0.0.1:9/play/x/1.html?a=1&amp;b=&lt;i&gt;"),
@@ -179,7 +179,7 @@ TEST(PortalLineZeroTest, IsServedOverHttpsWithAnIdentity) {
     portal::Portal portal({.lineZeroTls = identity});
     ASSERT_TRUE(portal.listening());
     ASSERT_TRUE(portal.lineServed(0));
-    const Text prefix = linePrefix(configFor(portal), 0);
+    const Text prefix = hosts::linePrefix(configFor(portal), 0);
     EXPECT_TRUE(prefix.starts_with("https://"));
     const auto result = get(prefix + "http://127.0.0.1:9/play/x/1.html", identity->certificatePem);
     EXPECT_EQ(result.status, 200);
@@ -272,7 +272,7 @@ TEST(PortalLineBehaviourTest, EachLineBehavesAsItIsTold) {
         ASSERT_TRUE(host.starts_with("127.0.0.1:")) << host;
         EXPECT_EQ(portal.lineServed(c.line), c.code == CURLE_OK);
 
-        const RawGet linePage = rawGet(linePrefix(configFor(portal), c.line) + episode);
+        const RawGet linePage = rawGet(hosts::linePrefix(configFor(portal), c.line) + episode);
         EXPECT_EQ(linePage.code, c.code) << curl_easy_strerror(linePage.code);
         EXPECT_EQ(linePage.status, c.pageStatus);
         if (c.pageStatus == 200) {
@@ -324,7 +324,8 @@ TEST(PortalLineBehaviourTest, AShortFramedLinesPlayerPlaysTheShortFile) {
     using enum portal::LineBehaviour;
     portal::Portal portal({.lineBehaviours = {Plays, Plays, Plays, Plays, Plays, Plays, ShortVideo}});
     ASSERT_TRUE(portal.listening());
-    const auto linePage = get(linePrefix(configFor(portal), portal::kFramedLine) + "http://127.0.0.1:9/a");
+    const auto linePage =
+        get(hosts::linePrefix(configFor(portal), portal::kFramedLine) + "http://127.0.0.1:9/a");
     ASSERT_EQ(linePage.status, 200);
     const std::string frame = "src=\"" + portal.baseUrl() + std::string(portal::kEmbeddedPlayerPath) +
                               "?url=http%3A%2F%2F127.0.0.1%3A9%2Fa&amp;media=short\"";

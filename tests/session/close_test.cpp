@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "hosts/HostConfig.h"
 #include "scrape/FakeLoaderView.h"
-#include "scrape/HostConfig.h"
 #include "session/Session.h"
 #include "support/RecordingSinks.h"
 #include "support/StaticPages.h"
@@ -24,7 +24,7 @@ TEST(SessionClose, ClosingDuringASlowListPageEndsItsFetch) {
     portal.set("/dianshi/list.php", "<html></html>");
     portal.set("/dongman/list", "<html></html>");
     portal.hold("/dianshi/list.php");
-    scrape::HostConfig hosts;
+    hosts::HostConfig hosts;
     hosts.mainHost = portal.host();
     auto sinks = std::make_shared<velmora::testing::RecordingSinks>();
     Session session({.hosts = hosts});

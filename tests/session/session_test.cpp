@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "hosts/HostConfig.h"
 #include "scrape/FakeLoaderView.h"
 #include "scrape/FakeSite.h"
-#include "scrape/HostConfig.h"
 #include "scrape/RollerMenuLoader.h"
 #include "support/RecordingSinks.h"
 #include "support/StaticPages.h"
@@ -74,7 +74,7 @@ TEST_F(SessionTest, SearchesAreNumberedAndGiveTheSearchAddress) {
     EXPECT_EQ(first.id, 1U);
     EXPECT_EQ(second.id, 2U);
     EXPECT_EQ(session_->currentSearch(), 2U);
-    EXPECT_EQ(second.address, scrape::searchAddress(session_->hosts(), "乙"));
+    EXPECT_EQ(second.address, hosts::searchAddress(session_->hosts(), "乙"));
 }
 
 // A search's completion runs the whole step once: the poster, then the chain on the block's link. A
@@ -127,7 +127,7 @@ TEST_F(SessionTest, ShutDownCancelsTheTokenTheFetchesUse) {
 
 // No portal at all: both list pages come back empty, and the menu loader still runs.
 TEST(SessionStartUp, UnreachablePortalGivesEmptyPagesAndAnEmptyMenu) {
-    scrape::HostConfig hosts;
+    hosts::HostConfig hosts;
     hosts.mainHost = "127.0.0.1:1";  // refused at once
     Session session({.hosts = hosts});
     auto sinks = std::make_shared<velmora::testing::RecordingSinks>();
@@ -155,7 +155,7 @@ TEST(SessionStartUp, NewHostsApplyToTheNextLoadAndTheEarlierMenuLoadAddsNothing)
     serveMenu(newSite, "新剧", "新番");
     oldSite.hold("/dianshi/list.php");
 
-    scrape::HostConfig hosts;
+    hosts::HostConfig hosts;
     hosts.mainHost = oldSite.host();
     Session session({.hosts = hosts});
     auto sinks = std::make_shared<velmora::testing::RecordingSinks>();

@@ -122,7 +122,7 @@ TEST(KeysTableTest, DefaultsBindNoKeyTwice) {
             seen.push_back(chord);
         }
     }
-    EXPECT_EQ(seen.size(), 21U);
+    EXPECT_EQ(seen.size(), 22U);
 }
 
 }  // namespace

@@ -2,13 +2,18 @@
 // environment over it, and saving that keeps what a user wrote by hand and never writes over a file
 // that could not be read.
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "settings/FilePaths.h"
 #include "settings/SettingsFile.h"
@@ -241,6 +246,139 @@ TEST(SettingsSaveTest, RefusesValuesWithAProblem) {
     ASSERT_TRUE(error.has_value());
     EXPECT_NE(error->find("hosts.line2"), std::string::npos) << *error;
     EXPECT_FALSE(fs::exists(path));
+}
+
+// A FIFO (or any file that is not a regular one) is refused before it is opened for reading: an open
+// for reading would wait for a writer for ever.
+TEST(SettingsHostileFileTest, FifoIsNotARegularFileAndNeverBlocks) {
+    const TempFolder folder;
+    const std::string path = folder.file("velmora.toml");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    auto load = std::async(std::launch::async, [&path] { return loadSettings(path); });
+    if (load.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Let the blocked open through so the test ends, then fail.
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            ::close(writer);
+        }
+        load.wait();
+        FAIL() << "loadSettings waited on the FIFO";
+    }
+    const LoadedSettings loaded = load.get();
+    EXPECT_EQ(loaded.state, FileState::Unreadable);
+    ASSERT_TRUE(loaded.firstProblem.has_value());
+    EXPECT_NE(loaded.firstProblem->what.find("not a regular file"), std::string::npos)
+        << loaded.firstProblem->what;
+    EXPECT_EQ(loaded.values.hosts.searchHost, "127.0.0.1:28380");
+
+    auto save = std::async(std::launch::async, [&path] { return saveChanges(path, {{kCountdownKey, 7}}); });
+    ASSERT_EQ(save.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the save waited";
+    EXPECT_TRUE(save.get().has_value());
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// Keys nested tens of thousands deep would cost the parser (and the table's destruction) that many stack
+// frames: such a file is refused with its line before it is parsed.
+TEST(SettingsHostileFileTest, KeysNestedTooDeepAreRefusedWithTheirLine) {
+    std::string dotted;
+    for (int part = 0; part < 40000; ++part) {
+        dotted += "a.";
+    }
+    std::string braces;
+    for (int level = 0; level < 40000; ++level) {
+        braces += "{a=";
+    }
+    const struct {
+        const char* name;
+        std::string content;
+        int line;
+    } cases[] = {
+        {"dotted key", "[hosts]\n" + dotted + "b = 1\n", 2},
+        {"table header", "# mine\n[hosts]\n[" + dotted + "b]\nx = 1\n", 3},
+        {"array of tables", "\n[[" + dotted + "b]]\n", 2},
+        {"inline tables", "[hosts]\nsearch = \"s.example\"\nx = " + braces + "1\n", 3},
+        {"arrays", "x = " + std::string(40000, '[') + "\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFolder folder;
+        const std::string path = folder.file("velmora.toml");
+        writeText(path, c.content);
+        const LoadedSettings loaded = loadSettings(path);
+        EXPECT_EQ(loaded.state, FileState::Malformed);
+        ASSERT_TRUE(loaded.firstProblem.has_value());
+        EXPECT_EQ(loaded.firstProblem->line, c.line);
+        EXPECT_NE(loaded.firstProblem->what.find("层次太深"), std::string::npos) << loaded.firstProblem->what;
+        EXPECT_EQ(loaded.values.hosts.searchHost, "127.0.0.1:28380");
+        EXPECT_TRUE(saveChanges(path, {{kCountdownKey, 7}}).has_value());
+        EXPECT_EQ(readText(path), c.content);
+    }
+    // Ordinary dotted keys and a float stay usable.
+    const TempFolder folder;
+    const std::string path = folder.file("velmora.toml");
+    writeText(
+        path,
+        "hosts.search = \"a.b.c.example\"\nnotes.x.y.z = 1.5\n[playback]\nnext_episode_countdown = 9\n");
+    const LoadedSettings loaded = loadSettings(path);
+    EXPECT_EQ(loaded.state, FileState::Read);
+    EXPECT_EQ(loaded.values.hosts.searchHost, "a.b.c.example");
+    EXPECT_EQ(loaded.values.nextEpisodeCountdown, 9);
+}
+
+// A save writes only the keys it was given over what the file holds at that moment: a value written by
+// hand that the program cannot use, and a change another program saved meanwhile, both stay; the file
+// keeps its mode.
+TEST(SettingsSaveTest, WritesOnlyTheChangedKeysOverTheFileAsItIsNow) {
+    const TempFolder folder;
+    const std::string path = folder.file("velmora.toml");
+    writeText(path, "[hosts]\nline3 = \"play.example.net:8443/\"\nsearch = \"old.example\"\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+
+    // Two programs opened the file; the first saves the countdown, the second the main host.
+    ASSERT_EQ(saveChanges(path, {{kCountdownKey, 7}}), std::nullopt);
+    ASSERT_EQ(saveChanges(path, {{hosts::kMainHostIndex, std::string("main.example")}}), std::nullopt);
+
+    const std::string saved = readText(path);
+    EXPECT_NE(saved.find("line3 = 'play.example.net:8443/'"), std::string::npos) << saved;
+    const LoadedSettings again = loadSettings(path);
+    EXPECT_EQ(again.values.nextEpisodeCountdown, 7);
+    EXPECT_EQ(again.values.hosts.mainHost, "main.example");
+    EXPECT_EQ(again.values.hosts.searchHost, "old.example");
+    EXPECT_EQ(again.sources[hosts::kFirstLineHostIndex + 3], Source::Default);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644U);
+}
+
+// velmora.toml as a symlink (a dotfiles manager's): the save replaces the target, atomically beside it,
+// and the link stays a link.
+TEST(SettingsSaveTest, WritesTheTargetOfASymlink) {
+    const TempFolder folder;
+    fs::create_directories(folder.file("dotfiles"));
+    fs::create_directories(folder.file("config"));
+    const std::string target = folder.file("dotfiles/velmora.toml");
+    const std::string link = folder.file("config/velmora.toml");
+    writeText(target, "[hosts]\nsearch = \"old.example\"\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    fs::create_symlink("../dotfiles/velmora.toml", link);
+
+    ASSERT_EQ(saveChanges(link, {{hosts::kSearchHostIndex, std::string("new.example")}}), std::nullopt);
+
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "../dotfiles/velmora.toml");
+    EXPECT_EQ(loadSettings(target).values.hosts.searchHost, "new.example");
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640U);
+    for (const char* sub : {"dotfiles", "config"}) {
+        int files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.file(sub))) {
+            ++files;
+        }
+        EXPECT_EQ(files, 1) << sub;  // no temporary file left beside either
+    }
 }
 
 TEST(WindowStateTest, RoundTripsAndIgnoresIncompleteFiles) {

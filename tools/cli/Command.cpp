@@ -3,8 +3,9 @@
 namespace velmora::cli {
 
 std::vector<Command> allCommands() {
-    return {fetchCommand(),   scrapeCommand(), menuCommand(),   searchCommand(), encodeCommand(),
-            betweenCommand(), allCommand(),    decodeCommand(), configCommand(), historyCommand()};
+    return {fetchCommand(),  scrapeCommand(),  menuCommand(), searchCommand(),
+            encodeCommand(), betweenCommand(), allCommand(),  decodeCommand(),
+            configCommand(), historyCommand(), ruleCommand(), followCommand()};
 }
 
 }  // namespace velmora::cli

@@ -28,5 +28,7 @@ Command allCommand();
 Command decodeCommand();
 Command configCommand();
 Command historyCommand();
+Command ruleCommand();
+Command followCommand();
 
 }  // namespace velmora::cli

@@ -46,7 +46,7 @@ int runConfig(const CommandSpec& /*spec*/, const ParsedArguments& args, Console&
                    settings::valueText(settings::valueOf(effective.values, key)) + "  # " +
                    std::string(settings::sourceName(source));
             if (source == settings::Source::Environment) {
-                out += " (" + scrape::hostVariableName(key) + ")";
+                out += " (" + hosts::hostVariableName(key) + ")";
             }
             out += "\n";
         }

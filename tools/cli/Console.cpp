@@ -8,6 +8,48 @@
 
 namespace velmora::cli {
 
+namespace {
+
+// ESC, BEL, CR and the like would let a page set the terminal's title, clear the screen or forge a
+// line; TAB would forge a column. (No GBK text holds a C1 control: code page 936 maps none there.)
+std::string escapeControls(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case 0:
+                out += "\\0";
+                continue;
+            default:
+                break;
+        }
+        if (c < 0x20 || c == 0x7f) {
+            constexpr std::string_view kHex = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += byte;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 Console::Console(LocaleCodec codec, std::FILE* in, std::FILE* out, std::FILE* err)
     : codec_(std::move(codec)), in_(in), out_(out), err_(err) {
 }
@@ -33,6 +75,10 @@ void Console::note(std::string_view line) {
 
 void Console::noteText(const Text& gbk) {
     note(codec_.fromGbk(gbk));
+}
+
+std::string Console::shown(const Text& gbk) const {
+    return escapeControls(codec_.fromGbk(gbk));
 }
 
 int Console::fail(std::string_view message) {

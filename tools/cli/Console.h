@@ -31,6 +31,9 @@ public:
     // stderr, one line: a note in the locale's encoding (already converted) or a GBK text.
     void note(std::string_view line);
     void noteText(const Text& gbk);
+    // A GBK text from outside (a page, a server, the library) in the locale's encoding, safe to print
+    // on a terminal: control characters and zero bytes escaped, a backslash doubled.
+    std::string shown(const Text& gbk) const;
 
     // "velmora-cli CMD: message" on stderr; returns kExitFailure, or the given exit code.
     int fail(std::string_view message);

@@ -173,16 +173,16 @@ int runFetch(const CommandSpec& spec, const ParsedArguments& args, Console& cons
     if (error != http::RequestError::none) {
         return console.fail(console.codec().fromGbk(message));
     }
-    console.noteText(message);
+    // The status line's reason is the server's word.
+    console.note(console.shown(message));
     if (args.has("headers")) {
         console.noteText(responseHeaders);
     }
     if (args.has("location")) {
-        console.note("location: " + console.codec().fromGbk(location));
+        console.note("location: " + console.shown(location));
     }
     if (args.has("cookies-out")) {
-        console.note("cookies: " +
-                     console.codec().fromGbk(request.cookies != nullptr ? cookies : receivedCookies));
+        console.note("cookies: " + console.shown(request.cookies != nullptr ? cookies : receivedCookies));
     }
     const std::string output = args.has("raw") ? std::string(responseBytes.begin(), responseBytes.end())
                                                : console.codec().fromGbk(body);

@@ -1,5 +1,6 @@
 // history: the watch library's episodes, most recent first, or clearing it.
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -35,7 +36,9 @@ std::string jsonNumber(double value) {
 
 // 12:34, or 1:02:03 from an hour on; whole seconds.
 std::string clock(double seconds) {
-    const auto total = static_cast<long long>(std::isfinite(seconds) && seconds > 0 ? seconds : 0);
+    // An older file may hold any number; the text stays a clock's length.
+    const auto total = static_cast<long long>(
+        std::isfinite(seconds) && seconds > 0 ? std::min(seconds, library::kLongestEpisodeSeconds) : 0);
     const long long hours = total / 3600;
     const long long minutes = total / 60 % 60;
     std::array<char, 48> text{};
@@ -47,12 +50,12 @@ std::string clock(double seconds) {
     return text.data();
 }
 
-std::string textLine(const library::EpisodeRecord& record, const LocaleCodec& codec) {
-    return isoUtc(record.lastWatched) + "\t" + codec.fromGbk(record.title) + "\t" +
-           codec.fromGbk(record.episode) + "\t" + clock(record.position) +
+std::string textLine(const library::EpisodeRecord& record, const Console& console) {
+    return isoUtc(record.lastWatched) + "\t" + console.shown(record.title) + "\t" +
+           console.shown(record.episode) + "\t" + clock(record.position) +
            (record.duration > 0 ? "/" + clock(record.duration) : "") + "\t" +
            (record.finished ? "finished" : "unfinished") + "\tline " + std::to_string(record.line) + "\t" +
-           codec.fromGbk(record.address) + "\n";
+           console.shown(record.address) + "\n";
 }
 
 std::string jsonObject(const library::EpisodeRecord& record, const LocaleCodec& codec) {
@@ -67,6 +70,11 @@ std::string jsonObject(const library::EpisodeRecord& record, const LocaleCodec& 
 
 int list(library::Library& library, bool json, Console& console) {
     const auto records = library.history();
+    // A damaged file reads as an empty one; its history is not empty, it is unreadable.
+    if (!library.lastFailure().empty()) {
+        return console.fail("cannot read the history in " + library.file().string() + ": " +
+                            library.lastFailure());
+    }
     if (json) {
         std::string out = "[";
         for (std::size_t i = 0; i < records.size(); ++i) {
@@ -75,7 +83,7 @@ int list(library::Library& library, bool json, Console& console) {
         console.write(out + (records.empty() ? "]\n" : "\n]\n"));
     } else {
         for (const auto& record : records) {
-            console.write(textLine(record, console.codec()));
+            console.write(textLine(record, console));
         }
     }
     return console.outputOk() ? kExitSuccess : console.fail("cannot write the history to stdout");
@@ -94,7 +102,7 @@ int clear(library::Library& library, const std::optional<Text>& title, Console& 
     if (!library.clearTitle(*title)) {
         return console.fail("cannot clear the title in " + library.file().string());
     }
-    console.note("cleared " + std::to_string(count) + " episodes of " + console.codec().fromGbk(*title));
+    console.note("cleared " + std::to_string(count) + " episodes of " + console.shown(*title));
     return kExitSuccess;
 }
 

@@ -154,6 +154,11 @@ LocaleCodec::Decoded LocaleCodec::toGbk(std::string_view bytes) const {
 }
 
 std::string LocaleCodec::fromGbk(const Text& text) const {
+    // The core's converter ends a text at its first zero byte; a stored or scraped text may hold one,
+    // and what follows it must still be shown.
+    if (const std::size_t zero = text.find('\0'); zero != Text::npos) {
+        return fromGbk(text.substr(0, zero)) + '\0' + fromGbk(text.substr(zero + 1));
+    }
     switch (kind_) {
         case Kind::gbk:
             return text;

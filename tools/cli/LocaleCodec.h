@@ -31,7 +31,7 @@ public:
     };
     // Locale bytes to GBK. A zero byte counts as invalid: the core's texts end at the first zero.
     Decoded toGbk(std::string_view bytes) const;
-    // GBK to locale bytes. Characters the locale lacks become "?".
+    // GBK to locale bytes. Characters the locale lacks become "?"; a zero byte stays one.
     std::string fromGbk(const Text& text) const;
 
 private:

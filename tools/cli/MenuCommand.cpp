@@ -12,7 +12,7 @@
 #include "Console.h"
 #include "ExitCode.h"
 #include "JsonText.h"
-#include "scrape/HostConfig.h"
+#include "hosts/HostConfig.h"
 #include "scrape/RollerMenuLoader.h"
 #include "session/ListPages.h"
 #include "session/Session.h"
@@ -59,10 +59,10 @@ int runMenu(const CommandSpec& spec, const ParsedArguments& args, Console& conso
         return console.usageError(spec, "give both TV_URL and ANIME_URL, or neither");
     }
     if (args.operands.empty()) {
-        const scrape::HostConfig config =
+        const hosts::HostConfig config =
             settings::effectiveSettings(settings::environmentLookup).values.hosts;
-        tvAddress = scrape::tvSeriesListAddress(config);
-        animeAddress = scrape::animeListAddress(config);
+        tvAddress = hosts::tvSeriesListAddress(config);
+        animeAddress = hosts::animeListAddress(config);
     } else {
         std::optional<Text> tv = console.argument(spec, "TV_URL", args.operands[0]);
         std::optional<Text> anime = console.argument(spec, "ANIME_URL", args.operands[1]);
@@ -100,7 +100,7 @@ int runMenu(const CommandSpec& spec, const ParsedArguments& args, Console& conso
         for (std::size_t g = 0; g < items->groups.size(); ++g) {
             console.writeUtf8(std::string(kGroupCaptions[g]) + "\n");
             for (const Text& item : items->groups[g]) {
-                console.writeText("  " + item + "\n");
+                console.write("  " + console.shown(item) + "\n");
             }
         }
     }

@@ -52,7 +52,7 @@ public:
             run_->rows.push_back({label, address});
         }
         if (!json_) {
-            console_.writeText(label + "\t" + address + "\n");
+            console_.write(console_.shown(label) + "\t" + console_.shown(address) + "\n");
         }
     }
 

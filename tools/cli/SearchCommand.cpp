@@ -5,7 +5,7 @@
 #include "Command.h"
 #include "Console.h"
 #include "ExitCode.h"
-#include "scrape/HostConfig.h"
+#include "hosts/HostConfig.h"
 #include "settings/SettingsFile.h"
 
 namespace velmora::cli {
@@ -18,7 +18,7 @@ int runSearch(const CommandSpec& spec, const ParsedArguments& args, Console& con
         return kExitUsage;
     }
     console.writeText(
-        scrape::searchAddress(settings::effectiveSettings(settings::environmentLookup).values.hosts, *title) +
+        hosts::searchAddress(settings::effectiveSettings(settings::environmentLookup).values.hosts, *title) +
         "\n");
     return kExitSuccess;
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sample-portal/Catalogue.h"
@@ -68,7 +69,9 @@ int partNumber(std::string_view text, int limit) {
 }  // namespace
 
 Portal::Portal(PortalOptions options)
-    : behaviours_(options.lineBehaviours), shortWav_(makeEpisodeWav(kShortVideoSeconds)) {
+    : behaviours_(options.lineBehaviours),
+      growth_(std::move(options.growth)),
+      shortWav_(makeEpisodeWav(kShortVideoSeconds)) {
     for (const CatalogueTitle& title : catalogue()) {
         posters_.emplace(title.id, posterPng(title.id));
     }
@@ -149,6 +152,15 @@ std::string Portal::baseUrl() const {
     return "http://" + selfHost();
 }
 
+const CatalogueTitle* Portal::served(const CatalogueTitle* title, CatalogueTitle& grown) const {
+    if (title == nullptr || !growth_ || title->id != kGrowingTitleId) {
+        return title;
+    }
+    grown = *title;
+    grown.parts += growth_->added();
+    return &grown;
+}
+
 std::string Portal::selfHost() const {
     return "127.0.0.1:" + std::to_string(port_.load());
 }
@@ -199,13 +211,14 @@ void Portal::servePortal(const loopback::Request& request, loopback::Connection&
     }
     const std::string_view path = request.path;
     std::string_view middle;
+    CatalogueTitle grown{};
     if (path == "/") {
         connection.respond(page(homePage()));
         return;
     }
     if (path == "/index.php") {
         const std::string keyword = request.queryValue("kw");
-        connection.respond(page(searchPage(findTitleByName(keyword), keyword)));
+        connection.respond(page(searchPage(served(findTitleByName(keyword), grown), keyword)));
         return;
     }
     if (path == "/dianshi/list.php") {
@@ -240,7 +253,7 @@ void Portal::servePortal(const loopback::Request& request, loopback::Connection&
         }
     }
     if (splitPath(path, "/tv/", ".html", middle) || splitPath(path, "/dongman/", ".html", middle)) {
-        if (const CatalogueTitle* title = findTitleById(middle)) {
+        if (const CatalogueTitle* title = served(findTitleById(middle), grown)) {
             if (title->gbkPage) {
                 connection.respond(page(text::utf8ToGbk(titlePage(*title, selfHost(), "gbk")), "gbk"));
             } else {
@@ -252,7 +265,7 @@ void Portal::servePortal(const loopback::Request& request, loopback::Connection&
     if (splitPath(path, "/play/", ".html", middle)) {
         // <id>/<part>
         const auto slash = middle.find('/');
-        const CatalogueTitle* title = findTitleById(middle.substr(0, slash));
+        const CatalogueTitle* title = served(findTitleById(middle.substr(0, slash)), grown);
         if (title != nullptr && slash != std::string_view::npos) {
             if (const int part = partNumber(middle.substr(slash + 1), title->parts)) {
                 connection.respond(page(partPage(*title, part)));

@@ -15,6 +15,8 @@
 #include <string_view>
 
 #include "loopback/LoopbackServer.h"
+#include "sample-portal/Catalogue.h"
+#include "sample-portal/EpisodeGrowth.h"
 #include "sample-portal/RefusingPort.h"
 
 namespace velmora::portal {
@@ -47,6 +49,9 @@ struct PortalOptions {
     // Line i behaves as lineBehaviours[i]; every line plays unless told otherwise. A Down line holds its
     // port without an identity too.
     std::array<LineBehaviour, kLineCount> lineBehaviours{};
+    // With a growth, the growing title lists the catalogue's episodes plus the ones added so far;
+    // without one (the default) every title stays as the catalogue has it.
+    std::shared_ptr<const EpisodeGrowth> growth{};
 };
 
 class Portal {
@@ -81,6 +86,8 @@ private:
     void servePortal(const loopback::Request& request, loopback::Connection& connection);
     void serveLine(int line, const loopback::Request& request, loopback::Connection& connection);
     std::string selfHost() const;
+    // The title as served now: the catalogue's, or a copy with the growth's episodes added.
+    const CatalogueTitle* served(const CatalogueTitle* title, CatalogueTitle& grown) const;
 
     std::atomic<std::uint16_t> port_{0};
     mutable std::mutex countMutex_;
@@ -90,6 +97,7 @@ private:
     std::map<std::string, std::string, std::less<>> posters_;  // id -> PNG bytes
     std::unique_ptr<loopback::LoopbackServer> server_;
     std::array<LineBehaviour, kLineCount> behaviours_{};
+    std::shared_ptr<const EpisodeGrowth> growth_;
     std::string shortWav_;  // the ShortVideo line's media
     std::array<std::unique_ptr<loopback::LoopbackServer>, kLineCount> lines_;
     std::array<std::unique_ptr<RefusingPort>, kLineCount> downLines_;

@@ -317,6 +317,9 @@ void EpisodePlayback::run(PlayerKey key) {
                 return;
             }
             break;
+        case KeyAction::Stop:
+            stop();
+            return;
         default:
             break;
     }
@@ -382,6 +385,20 @@ void EpisodePlayback::markPosition(settings::KeyAction mark) {
         history_.setEndingStart(attempt_.episode.title, position);
         emit status(status::endingMarked(position));
     }
+}
+
+void EpisodePlayback::stop() {
+    if (!playing()) {
+        return;
+    }
+    shutDown();
+    // A late answer or report about the stopped episode changes nothing from here on.
+    ++attemptNumber_;
+    attempt_ = Attempt{};
+    awaited_ = AwaitedReport::Nothing;
+    // Not a web address: the view replaces its document by a blank one without a request.
+    player_->setAddress(QString());
+    emit stopped();
 }
 
 void EpisodePlayback::shutDown() {

@@ -67,6 +67,12 @@ public:
     // The page has a field focused, where keys are the page's.
     bool typing() const;
 
+    // The user stops: what plays is recorded as it stands, the countdown and the watch end and the
+    // player is emptied; stopped() follows. Nothing happens while nothing plays.
+    void stop();
+    // An episode has been started and not stopped.
+    bool playing() const { return attempt_.row >= 0; }
+
     // Stops the countdown and the watch and records what plays; repeatable. The window calls it at its
     // close, before its controls go.
     void shutDown();
@@ -78,6 +84,8 @@ signals:
     void rowStarted(int row);
     // The first record of an episode went to the history: the recent titles may have changed.
     void episodeRecorded();
+    // The user stopped the episode: nothing plays.
+    void stopped();
 
 private:
     // The episode playing and how far its lines have been tried: the chosen line first, then each

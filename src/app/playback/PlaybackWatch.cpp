@@ -2,6 +2,7 @@
 
 #include "app/QtLog.h"
 #include "app/web/HtmlView.h"
+#include "app/web/PlayerPort.h"
 
 namespace velmora::app {
 
@@ -18,6 +19,15 @@ PlaybackWatch::PlaybackWatch(HtmlView* view, std::chrono::milliseconds noVideoLi
 }
 
 void PlaybackWatch::watch() {
+    // A player page made after this watch was: connected here, once.
+    if (PlayerPort* port = view_->player()) {
+        connect(port, &PlayerPort::navigationRefused, this, &PlaybackWatch::onNavigationRefused,
+                Qt::UniqueConnection);
+        connect(port, &PlayerPort::loadStarted, this, &PlaybackWatch::onLoadStarted, Qt::UniqueConnection);
+        connect(port, &PlayerPort::loadEndedWithoutPage, this, &PlaybackWatch::onLoadEndedWithoutPage,
+                Qt::UniqueConnection);
+    }
+    addressLoading_ = false;
     watching_ = true;
     noVideo_.start();
 }
@@ -29,6 +39,25 @@ void PlaybackWatch::videoPlayable() {
 void PlaybackWatch::stop() {
     watching_ = false;
     noVideo_.stop();
+}
+
+void PlaybackWatch::onNavigationRefused() {
+    fail(QStringLiteral("sent to an address that is not a web address"));
+}
+
+// A load of the attempt's address that stops while the page still holds the program's blank document
+// led nowhere: the engine ended it without a page, as for a redirect to view-source:. Only a load
+// started after watch() counts: the previous attempt's is stopped by this one's navigation.
+void PlaybackWatch::onLoadStarted(const QUrl& address) {
+    if (watching_ && address == view_->address()) {
+        addressLoading_ = true;
+    }
+}
+
+void PlaybackWatch::onLoadEndedWithoutPage(const QUrl& address) {
+    if (watching_ && addressLoading_ && address == view_->address()) {
+        fail(QStringLiteral("the address led nowhere"));
+    }
 }
 
 void PlaybackWatch::fail(const QString& reason) {

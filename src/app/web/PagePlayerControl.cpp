@@ -13,6 +13,7 @@
 
 #include "app/FreedMemory.h"
 #include "app/QtLog.h"
+#include "library/Records.h"
 
 namespace velmora::app {
 
@@ -76,10 +77,23 @@ bool PagePlayerControl::takeConsoleMessage(const QString& message) {
     if (!report.contains(QStringLiteral("position"))) {
         return true;
     }
+    // A page's MediaSource can claim any duration and time (1e308 s): no such video is taken for one,
+    // so nothing absurd is recorded, shown or resumed to.
+    const double position = report.value(QStringLiteral("position")).toDouble();
+    const double duration = report.value(QStringLiteral("duration")).toDouble();
+    if (!library::isSaneSeconds(position) || position < 0 || !library::isSaneSeconds(duration) ||
+        duration < 0) {
+        if (!refused_.contains(document)) {
+            refused_.insert(document);
+            qCWarning(logCategory(base::LogArea::Player)).noquote()
+                << "refused a video report of position" << position << "s, duration" << duration << "s";
+        }
+        return true;
+    }
     document_ = document;
     state_.event = report.value(QStringLiteral("event")).toString();
-    state_.position = report.value(QStringLiteral("position")).toDouble();
-    state_.duration = report.value(QStringLiteral("duration")).toDouble();
+    state_.position = position;
+    state_.duration = duration;
     state_.paused = report.value(QStringLiteral("paused")).toBool(true);
     state_.ended = report.value(QStringLiteral("ended")).toBool();
     state_.rate = report.value(QStringLiteral("rate")).toDouble(1);
@@ -106,6 +120,7 @@ void PagePlayerControl::startNewVideo() {
         }
     }
     document_.clear();
+    refused_.clear();
     state_ = {};
     pendingSeek_ = -1;
     editing_ = false;

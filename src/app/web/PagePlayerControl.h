@@ -7,6 +7,9 @@
 // page's own console lines are never taken for them. Each document names itself with a random token,
 // and commands carry that token down the frame tree; see the script for why a page cannot drive or
 // spoof the path.
+//
+// A report of a position or duration that is not finite or beyond the longest episode (48 hours) is
+// refused: that document is not taken for the video.
 
 #include <QSet>
 #include <QString>
@@ -55,6 +58,7 @@ private:
     static constexpr std::size_t kRetiredKept = 16;
     QSet<QString> retired_;
     std::deque<QString> retiredOrder_;
+    QSet<QString> refused_;  // this video's documents whose reports were refused (logged once each)
     VideoState state_;
     double pendingSeek_ = -1;
     bool editing_ = false;

@@ -5,6 +5,9 @@
 // reports its video's state; commands go to the document that reported last (PagePlayerControl, in
 // the web module, is the path itself).
 //
+// A report of a position or duration that is not finite or beyond the longest episode (48 hours) is
+// refused: that document is not taken for the video.
+//
 // Commands given before any video reported are dropped, except seekWhenReady, which waits for the first
 // report of a video whose duration is known.
 

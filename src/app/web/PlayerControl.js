@@ -3,12 +3,14 @@
 //
 // Out: each frame reports its media element's state through the console, signed with the secret the
 // program put into this source (the console is the one channel every frame reaches and no page can
-// read). In: the program calls the top frame's control function with the target document's token; a
-// frame that is not the target hands the command down to its child frames by postMessage. Each document
-// makes its own random token and reports it only through the signed console line, and this world's
-// message listener, registered before any page script runs, swallows every command message before the
-// page's listeners would see it, so a page can neither drive the video through this path nor learn a
-// token to try.
+// read). In: the program calls the top frame's control function with the target document's token, and
+// the top frame posts the command straight to that document's window, which it learnt from the
+// document's announcement (a message posted to the top window, whose event names its source). Nothing
+// passes through the frames between: a srcdoc or about:blank frame runs none of this script, so a page
+// listening there would see whatever passed. Each document makes its own random token and tells it only
+// in the signed console line and in its announcement to the top window; this world's message listener,
+// registered before any page script runs, swallows both kinds of message before the page's listeners
+// would see them, so a page can neither drive the video through this path nor learn a token to try.
 (function (secret) {
   'use strict';
   if (globalThis.__velmoraPlayerControl) return;
@@ -17,9 +19,21 @@
   crypto.getRandomValues(words);
   const documentToken = Array.from(words, (w) => w.toString(16).padStart(8, '0')).join('');
   const tag = 'velmora-player ' + secret + ' ';
+  const isTop = window === window.top;
   let media = null;
+  let announced = false;
+
+  // Tells the top frame where this document is, before its first report reaches the program.
+  function announce() {
+    if (announced || isTop) return;
+    announced = true;
+    try {
+      window.top.postMessage({velmoraPlayerHello: documentToken}, '*');
+    } catch (e) {}
+  }
 
   function report(event) {
+    announce();
     const state = {doc: documentToken, event: event, top: window === window.top};
     if (media) {
       state.position = media.currentTime;
@@ -128,29 +142,52 @@
     if (target) target.requestFullscreen().catch(() => {});
   }, true);
 
-  function handOn(message) {
-    for (let i = 0; i < window.frames.length; ++i) {
-      try {
-        window.frames[i].postMessage(message, '*');
-      } catch (e) {}
-    }
-  }
+  // Top frame only: the windows of the documents that announced themselves, by token, and the commands
+  // for a document whose announcement is still on its way. Both bounded: a page can announce too.
+  const windows = new Map();
+  const waiting = new Map();
+  const kMaxDocuments = 64;
+  const kMaxWaiting = 16;
 
-  function deliver(message) {
-    if (message.velmoraPlayer === documentToken) apply(message);
-    else handOn(message);
+  function post(target, command) {
+    try {
+      target.postMessage(command, '*');
+    } catch (e) {}
   }
 
   window.addEventListener('message', (event) => {
     const message = event.data;
-    if (!message || typeof message !== 'object' || typeof message.velmoraPlayer !== 'string') return;
+    if (!message || typeof message !== 'object') return;
+    if (typeof message.velmoraPlayerHello === 'string') {
+      event.stopImmediatePropagation();
+      const token = message.velmoraPlayerHello;
+      if (!isTop || !event.source || windows.has(token) || windows.size >= kMaxDocuments) return;
+      windows.set(token, event.source);
+      for (const command of waiting.get(token) || []) post(event.source, command);
+      waiting.delete(token);
+      return;
+    }
+    if (typeof message.velmoraPlayer !== 'string') return;
     event.stopImmediatePropagation();
-    // Commands only come down from the parent frame.
-    if (event.source !== window.parent || window === window.top) return;
-    deliver({velmoraPlayer: message.velmoraPlayer, name: String(message.name), value: message.value});
+    // Commands come only from the top frame's script, straight to the document they name.
+    if (isTop || event.source !== window.top || message.velmoraPlayer !== documentToken) return;
+    apply({name: String(message.name), value: message.value});
   }, true);
 
   globalThis.__velmoraPlayerControl = (token, name, value) => {
-    deliver({velmoraPlayer: token, name: name, value: value});
+    const command = {velmoraPlayer: token, name: name, value: value};
+    if (token === documentToken) {
+      apply(command);
+      return;
+    }
+    const target = windows.get(token);
+    if (target) {
+      post(target, command);
+      return;
+    }
+    if (!waiting.has(token) && waiting.size >= kMaxDocuments) return;
+    const queue = waiting.get(token) || [];
+    if (queue.length < kMaxWaiting) queue.push(command);
+    waiting.set(token, queue);
   };
 })

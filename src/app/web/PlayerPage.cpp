@@ -1,6 +1,7 @@
 #include "app/web/PlayerPage.h"
 
 #include <QPointer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
@@ -35,6 +36,15 @@ class PagePort : public PlayerPort {
 public:
     explicit PagePort(PlayerPage* page) : PlayerPort(page), page_(page) {
         connect(page, &PlayerPage::addressRefused, this, &PlayerPort::addressRefused);
+        connect(page, &PlayerPage::navigationRefused, this, &PlayerPort::navigationRefused);
+        connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& loading) {
+            if (loading.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+                emit loadStarted(loading.url());
+            } else if (loading.status() == QWebEngineLoadingInfo::LoadStoppedStatus &&
+                       page_->url().scheme() == QLatin1String("about")) {
+                emit loadEndedWithoutPage(loading.url());
+            }
+        });
     }
     PlayerControl& playerControl() const override { return page_->playerControl(); }
     Fullscreen& fullscreen() const override { return page_->fullscreen(); }
@@ -69,6 +79,27 @@ PlayerPage::~PlayerPage() {
 
 QWebEnginePage* PlayerPage::createWindow(WebWindowType /*type*/) {
     return nullptr;
+}
+
+// Chromium lets a server's redirect or a page's script reach qrc:, a scheme Qt registers for the
+// program's own resources (the control script among them), and view-source:; the engine itself
+// refuses data: and file: for the top frame. The program's own navigations start at about:blank.
+bool PlayerPage::acceptNavigationRequest(const QUrl& url, NavigationType /*type*/, bool isMainFrame) {
+    const QString scheme = url.scheme().toLower();
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    const bool blank = url.toString(QUrl::RemoveQuery) == QLatin1String("about:blank");
+    const bool framed = scheme == QLatin1String("about") || scheme == QLatin1String("data") ||
+                        scheme == QLatin1String("blob");
+    if (web || (isMainFrame ? blank : framed)) {
+        return true;
+    }
+    base::logWarning(base::LogArea::Player,
+                     std::string("refused ") + (isMainFrame ? "the page's" : "a frame's") +
+                         " navigation to " + url.toString(QUrl::FullyEncoded).left(200).toStdString());
+    if (isMainFrame) {
+        emit navigationRefused(url);
+    }
+    return false;
 }
 
 // openIn hands the engine's own request to this page: a form's POST and its body, and the referrer,

@@ -6,6 +6,9 @@
 // - a window the page opens by itself never appears, and one the user asked for (a click on a link
 //   or a form that targets a new window) opens in this page instead, with its method, body and
 //   referrer, but only at a web address: any other scheme is refused (addressRefused);
+// - the page itself goes only to web addresses: a redirect or a script that sends it to qrc: (the
+//   program's own resources), view-source:, file: or any other scheme is refused (navigationRefused);
+//   its frames may also hold about:, data: and blob: documents, which are the page's own;
 // - a dialog is shown in the view and blocks nothing: alert() shows its text and returns, confirm()
 //   and prompt() show theirs and are answered as cancelled, since no answer can be waited for without
 //   stopping the program; a document that raises dialogs back to back, or too many in all, loses the
@@ -55,9 +58,12 @@ signals:
     void dialogShown(const QString& text);
     // The user asked the page for a new window at an address that is not a web address; nothing opened.
     void addressRefused(const QUrl& address);
+    // The page (its top frame) was to go to an address that is not a web address; it stayed where it was.
+    void navigationRefused(const QUrl& address);
 
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
     bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
     bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,

@@ -1,4 +1,4 @@
-#include "scrape/HostConfig.h"
+#include "hosts/HostConfig.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include "base/HostPort.h"
 #include "text/UrlEncode.h"
 
-namespace velmora::scrape {
+namespace velmora::hosts {
 
 namespace {
 
@@ -72,11 +72,16 @@ std::string hostVariableName(int index) {
     return "VELMORA_LINE" + std::to_string(index - kFirstLineHostIndex) + "_HOST";
 }
 
-HostConfig hostConfigFrom(const std::function<const char*(const char* name)>& lookup, HostConfig base) {
+HostConfig hostConfigFrom(const std::function<const char*(const char* name)>& lookup, HostConfig base,
+                          std::array<bool, kHostCount>* overridden) {
     for (int index = 0; index < kHostCount; ++index) {
         const char* value = lookup(hostVariableName(index).c_str());
-        if (value != nullptr && isHostAndPort(value)) {
+        const bool usable = value != nullptr && isHostAndPort(value);
+        if (usable) {
             hostAt(base, index) = value;
+        }
+        if (overridden != nullptr) {
+            overridden->at(static_cast<std::size_t>(index)) = usable;
         }
     }
     return base;
@@ -124,4 +129,4 @@ Text lineRoot(const HostConfig& config, int line) {
     return root;
 }
 
-}  // namespace velmora::scrape
+}  // namespace velmora::hosts

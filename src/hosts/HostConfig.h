@@ -12,7 +12,7 @@
 
 #include "text/Text.h"
 
-namespace velmora::scrape {
+namespace velmora::hosts {
 
 inline constexpr int kPlaybackLineCount = 7;
 
@@ -24,6 +24,8 @@ struct HostConfig {
     std::array<std::string, kPlaybackLineCount> lineHosts = {
         "127.0.0.1:28381", "127.0.0.1:28382", "127.0.0.1:28383", "127.0.0.1:28384",
         "127.0.0.1:28385", "127.0.0.1:28386", "127.0.0.1:28387"};
+
+    friend bool operator==(const HostConfig&, const HostConfig&) = default;
 };
 
 // The hosts counted from 0: the search site, the main site, then lines 0 to 6.
@@ -43,7 +45,9 @@ std::string hostVariableName(int index);
 HostConfig hostConfigFromEnvironment();
 // The same with lookup standing in for the environment (nullptr: not set), over base instead of the
 // defaults (the settings file's hosts).
-HostConfig hostConfigFrom(const std::function<const char*(const char* name)>& lookup, HostConfig base = {});
+// overridden, when given, tells which hosts a variable set (by index).
+HostConfig hostConfigFrom(const std::function<const char*(const char* name)>& lookup, HostConfig base = {},
+                          std::array<bool, kHostCount>* overridden = nullptr);
 
 // A host name, IPv4 address or bracketed IPv6 address, optionally ":" and a port from 1 to 65535.
 bool isHostAndPort(std::string_view value);
@@ -59,4 +63,4 @@ Text linePrefix(const HostConfig& config, int line);
 // Line 0..6's service root: scheme "://" host "/", what a health check asks. Empty outside 0..6.
 Text lineRoot(const HostConfig& config, int line);
 
-}  // namespace velmora::scrape
+}  // namespace velmora::hosts

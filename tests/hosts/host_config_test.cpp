@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "scrape/HostConfig.h"
+#include "hosts/HostConfig.h"
 #include "text/CodePage.h"
 
-namespace velmora::scrape {
+namespace velmora::hosts {
 namespace {
 
 HostConfig configWith(const std::map<std::string, std::string>& environment) {
@@ -96,4 +96,4 @@ TEST(HostConfigTest, ValuesThatAreNotHostAndPortKeepTheDefault) {
 }
 
 }  // namespace
-}  // namespace velmora::scrape
+}  // namespace velmora::hosts
