@@ -1,6 +1,8 @@
 // Portal rules against their targets:
 //   - rule 0 interpreted on the title-page fixtures: at most 1.2x the compiled workers on the same page;
-//   - an XPath results rule (items, title, link, poster) on a 2 MB results page: under 20 ms;
+//   - an XPath results rule (items, title, link, poster) on a 2 MB results page: under 20 ms (the HTML
+//     parse of a whole 2 MB page alone takes longer: see htmlParseFloor2MB; a results section cut with
+//     `between` is how a rule stays under it, see xpathResultsSectionOn2MB);
 //   - loading 50 rule files from disk: under 10 ms.
 // Run: build/release/bench/rules_bench (the ratio is read from the paired Compiled/Interpreted lines).
 
@@ -149,6 +151,53 @@ void xpathResultsOn2MB(benchmark::State& state) {
 }
 
 BENCHMARK(xpathResultsOn2MB)->Unit(benchmark::kMillisecond);
+
+// A 2 MB page whose results are a small part of it, as on a portal that surrounds one grid of 48 hits
+// with recommendations: the same rule on the whole page (arg 0) and with a between cut to the grid as
+// its results section (arg 1). Both must find the same candidates.
+std::string pageWithGridOf48() {
+    std::string page =
+        "<!DOCTYPE html><html><head><meta charset='utf-8'><title>Results</title></head><body>"
+        "<main class='grid'>\n";
+    std::string aside = "</main>\n<aside class='more'>\n";
+    for (int i = 0; page.size() + aside.size() < 2 * 1024 * 1024; ++i) {
+        const std::string n = std::to_string(i);
+        std::string& to = i < 48 ? page : aside;
+        to += "  <div class=\"card" + std::string(i < 48 ? " result" : "") + "\" data-id=\"" + n +
+              "\">\n    <a class=\"cover\" href=\"/title/" + n + ".html\"><img src=\"/poster/" + n +
+              ".jpg\" alt=\"\" loading=\"lazy\"></a>\n    <h3>第" + n + "号 标题 Title " + n +
+              "</h3>\n    <p class=\"meta\">2026 · 剧集 · 24集</p>\n  </div>\n";
+    }
+    return page + aside + "</aside></body></html>\n";
+}
+
+void xpathResultsSectionOn2MB(benchmark::State& state) {
+    std::string text = kResultsRule;
+    if (state.range(0) == 1) {
+        const std::string at = "[results]\n";
+        text.insert(text.find(at) + at.size(), "section = { between = [\"<main\", \"</main>\"] }\n");
+    }
+    const auto loaded = velmora::rules::loadRule(text, "grid.toml");
+    if (!loaded.rule) {
+        state.SkipWithError("the results rule does not load");
+        return;
+    }
+    const std::string page = pageWithGridOf48();
+    std::size_t candidates = 0;
+    for (auto _ : state) {
+        const auto results = velmora::rules::readResults(*loaded.rule, page, "http://grid.test/s?q=x");
+        candidates = results.candidates.size();
+        benchmark::DoNotOptimize(results);
+    }
+    if (candidates != 48) {
+        state.SkipWithError("the results rule did not find the 48 hits");
+    }
+    state.SetLabel(state.range(0) == 1 ? "section" : "whole page");
+    state.counters["bytes"] = static_cast<double>(page.size());
+    state.counters["candidates"] = static_cast<double>(candidates);
+}
+
+BENCHMARK(xpathResultsSectionOn2MB)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 // The floor under the results rule: libxml2's HTML parse of the same page and one query over it.
 void htmlParseFloor2MB(benchmark::State& state) {

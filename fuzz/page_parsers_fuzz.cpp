@@ -7,18 +7,11 @@
 //
 // Input: flags (unused), page in GBK.
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <deque>
-#include <functional>
-#include <memory>
 #include <string>
 
 #include "RegexReference.h"
-#include "scrape/AppState.h"
-#include "scrape/PageWorkers.h"
-#include "scrape/WorkerContext.h"
+#include "support/CompiledPortal.h"
 #include "support/FuzzCheck.h"
 #include "support/FuzzFields.h"
 #include "support/RecordingSinks.h"
@@ -29,8 +22,6 @@ using velmora::Text;
 using velmora::TextArray;
 using velmora::fuzz::check;
 using Rows = std::vector<velmora::testing::Row>;
-
-const Text kTitleAddress = "http://portal.test/title/1.html";
 
 Text spaces(std::size_t count) {
     return Text(count, ' ');
@@ -106,38 +97,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const velmora::fuzz::FuzzFields in(data, size, 1);
     const Text& page = in.field(0);
 
-    auto state = std::make_shared<velmora::scrape::AppState>();
-    auto sinks = std::make_shared<velmora::testing::RecordingSinks>();
-    std::atomic<int> fetches{0};
-    std::deque<std::function<void()>> workers;
-    velmora::scrape::WorkerServices services;
-    services.fetchPage = [&page, &fetches](const Text& address) {
-        ++fetches;
-        return address == kTitleAddress ? page : Text();
-    };
-    services.episodes = sinks;
-    services.startThread = [&workers](std::function<void()> task) {
-        workers.push_back(std::move(task));
-        return true;
-    };
-    const auto context = velmora::scrape::WorkerContext::create(state, std::move(services));
-
-    velmora::scrape::parseEpisodePage(context, kTitleAddress);
-    while (!workers.empty()) {
-        const std::function<void()> worker = std::move(workers.front());
-        workers.pop_front();
-        worker();
-    }
-    check(context->waitIdle(std::chrono::seconds(20)), "the worker chain did not end");
-    context->shutDown(std::chrono::seconds(1));
-
-    const Rows rows = sinks->rows();
+    const velmora::testing::ChainOutcome chain = velmora::testing::runCompiledChain(page);
+    check(chain.ended, "the worker chain did not end");
+    const Rows& rows = chain.rows;
     for (const auto& [label, address] : rows) {
         check(label.find('\n') == Text::npos, "a row label spans lines", label);
         check(address.rfind("http://", 0) == 0 && address.find('\n') == Text::npos,
               "a row address is not one http:// line", address);
     }
     check(rows == expectedRows(page), "the chain's rows differ from the first layout that has labels");
-    check(fetches >= 1 && fetches <= 3, "the chain fetched the page an unexpected number of times");
+    check(chain.fetches >= 1 && chain.fetches <= 3,
+          "the chain fetched the page an unexpected number of times");
     return 0;
 }

@@ -39,7 +39,8 @@ std::pair<std::string, std::string> splitHost(const std::string& hostPort) {
     return {lower(hostPort.substr(0, colon)), hostPort.substr(colon + 1)};
 }
 
-// Spaces, control bytes and bytes beyond ASCII as %XX, as a browser sends them.
+}  // namespace
+
 std::string escapedBytes(const std::string& text) {
     static constexpr std::string_view kHex = "0123456789ABCDEF";
     std::string out;
@@ -55,8 +56,6 @@ std::string escapedBytes(const std::string& text) {
     }
     return out;
 }
-
-}  // namespace
 
 namespace {
 

@@ -9,6 +9,10 @@
 
 namespace velmora::rules {
 
+// Spaces, control bytes and bytes beyond ASCII as %XX, as a browser sends them: every address sent is
+// ASCII.
+std::string escapedBytes(const std::string& text);
+
 // ref resolved against base as a browser resolves an href; nullopt when either is not a URL curl takes.
 std::optional<std::string> resolveAddress(const std::string& base, const std::string& ref);
 

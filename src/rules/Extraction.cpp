@@ -1,5 +1,6 @@
 #include "rules/Extraction.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <span>
@@ -157,6 +158,7 @@ EpisodeResult readEpisodes(const Rule& rule, const Text& page, const std::string
                 textsOf(std::move(tracer.run("address", layout.address, group).values));
             const std::size_t count = layout.label ? labels.size() : addresses.size();
             found += count;
+            rows.reserve(rows.size() + std::min(count, addresses.size()));
             for (std::size_t i = 0; i < count && i < addresses.size(); ++i) {
                 addRow(layout.label ? labels[i] : Text(), groupName, addresses[i]);
             }
@@ -179,8 +181,16 @@ ResultsResult readResults(const Rule& rule, const Text& page, const std::string&
     ResultsResult result;
     const bool gbk = isGbk(rule);
     Tracer tracer(tracing);
-    const Scope pageScope = Scope::viewOf(page, gbk);
+    Scope pageScope = Scope::viewOf(page, gbk);
     const ResultsStep& step = rule.results;
+    if (step.section) {
+        Found section = tracer.run("section", *step.section, pageScope);
+        if (section.values.empty()) {
+            result.fields = tracer.take();
+            return result;
+        }
+        pageScope = std::move(section.values.front());
+    }
     const auto resolved = [&](const Text& value) {
         return value.empty() ? std::string() : resolveAddress(pageAddress, value).value_or(std::string());
     };

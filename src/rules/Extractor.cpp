@@ -191,7 +191,12 @@ const std::shared_ptr<HtmlDocument>& htmlOf(const Scope& scope) {
     ScopeData& data = scope.data();
     if (!data.htmlTried) {
         data.htmlTried = true;
-        const std::string utf8 = fromRuleEncoding(scope.text(), scope.gbk());
+        // A UTF-8 scope is parsed where it lies: a results page is megabytes, copying it costs.
+        std::string converted;
+        if (scope.gbk()) {
+            converted = fromRuleEncoding(scope.text(), true);
+        }
+        const std::string& utf8 = scope.gbk() ? converted : scope.text();
         if (utf8.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
             const XmlErrorCapture quiet;
             // No network, no entity loading, recovery from broken markup; the parser's default depth
@@ -302,6 +307,7 @@ Found CompiledExtractor::runBetween(const Text& text) const {
                                ? "left marker not found"
                                : "right marker not found after the left one on its line";
         }
+        found.values.reserve(texts.size());
         for (auto& value : texts) {
             found.values.push_back(textScope(std::move(value), gbk));
         }

@@ -58,6 +58,9 @@ struct SearchStep {
 };
 
 struct ResultsStep {
+    // The first value cut from the answer; the other fields run on it (a narrow cut spares the HTML
+    // parse of the rest of a large page). No value: no candidates.
+    std::optional<Extractor> section;
     std::optional<Extractor> items;
     std::optional<Extractor> title;
     Extractor link;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -11,8 +12,8 @@
 
 #include <toml++/toml.h>
 
+#include "base/TomlNesting.h"
 #include "hosts/HostConfig.h"
-#include "rules/TomlNesting.h"
 #include "text/CodePage.h"
 
 namespace velmora::rules {
@@ -73,6 +74,11 @@ private:
                                       bool required);
     std::optional<bool> boolean(const toml::table& parent, std::string_view key, std::string_view where);
     std::optional<Encoding> encoding(const toml::table& parent, std::string_view key, std::string_view where);
+    // The tables of owner's array key (least to most of them), each with its index; each element that is
+    // not a table is an error "each ELEMENT is a table".
+    void eachTable(const toml::table& owner, std::string_view key, std::size_t least, std::size_t most,
+                   const std::string& needs, std::string_view element,
+                   const std::function<void(const toml::table&, std::size_t)>& each);
     Text ruleText(const std::string& utf8) const { return gbk_ ? text::utf8ToGbk(utf8) : Text(utf8); }
 
     std::optional<Text> marker(const toml::node& node, std::string_view what);
@@ -580,7 +586,8 @@ void Loader::results(const toml::table& root, Rule& rule) {
     if (results == nullptr) {
         return;
     }
-    checkKeys(*results, {"items", "title", "link", "poster"}, "[results]");
+    checkKeys(*results, {"section", "items", "title", "link", "poster"}, "[results]");
+    rule.results.section = extractor(*results, "section", "results", false);
     rule.results.items = extractor(*results, "items", "results", false);
     rule.results.title = extractor(*results, "title", "results", false);
     if (auto link = extractor(*results, "link", "results", true)) {
@@ -589,56 +596,66 @@ void Loader::results(const toml::table& root, Rule& rule) {
     rule.results.poster = extractor(*results, "poster", "results", false);
 }
 
+void Loader::eachTable(const toml::table& owner, std::string_view key, std::size_t least, std::size_t most,
+                       const std::string& needs, std::string_view element,
+                       const std::function<void(const toml::table&, std::size_t)>& each) {
+    const toml::node* node = owner.get(key);
+    const toml::array* array = node != nullptr ? node->as_array() : nullptr;
+    if (array == nullptr || array->size() < least || array->size() > most) {
+        error(node != nullptr ? node->source() : owner.source(), needs);
+        return;
+    }
+    for (std::size_t i = 0; i < array->size(); ++i) {
+        if (const toml::table* spec = array->get(i)->as_table()) {
+            each(*spec, i);
+        } else {
+            error(*array->get(i), "each " + std::string(element) + " is a table");
+        }
+    }
+}
+
 void Loader::episodes(const toml::table& root, Rule& rule) {
     const toml::table* episodes = table(root, "episodes", "the rule", true);
     if (episodes == nullptr) {
         return;
     }
     checkKeys(*episodes, {"layouts"}, "[episodes]");
-    const toml::node* node = episodes->get("layouts");
-    const toml::array* layouts = node != nullptr ? node->as_array() : nullptr;
-    if (layouts == nullptr || layouts->empty() || layouts->size() > kMaxLayouts) {
-        error(node != nullptr ? node->source() : episodes->source(),
-              "[episodes] needs 1 to " + std::to_string(kMaxLayouts) + " [[episodes.layouts]]");
-        return;
-    }
-    for (std::size_t i = 0; i < layouts->size(); ++i) {
-        const toml::table* spec = layouts->get(i)->as_table();
-        if (spec == nullptr) {
-            error(*layouts->get(i), "each layout is a table");
-            continue;
-        }
-        const std::string where = "[[episodes.layouts]] " + std::to_string(i + 1);
-        checkKeys(*spec,
-                  {"name", "section", "groups", "group_label", "items", "label", "address", "label_format",
-                   "address_format", "resolve"},
-                  where);
-        Layout layout;
-        layout.name = string(*spec, "name", where, false).value_or("layout " + std::to_string(i + 1));
-        layout.section = extractor(*spec, "section", "layout", false);
-        layout.groups = extractor(*spec, "groups", "layout", false);
-        layout.groupLabel = extractor(*spec, "group_label", "layout", false);
-        layout.items = extractor(*spec, "items", "layout", false);
-        layout.label = extractor(*spec, "label", "layout", false);
-        if (auto address = extractor(*spec, "address", "layout", true)) {
-            layout.address = std::move(*address);
-        }
-        if (const toml::node* f = spec->get("label_format")) {
-            if (auto made = format(*f, "label_format", false)) {
-                layout.labelFormat = std::move(*made);
+    const std::string needs =
+        "[episodes] needs 1 to " + std::to_string(kMaxLayouts) + " [[episodes.layouts]]";
+    eachTable(
+        *episodes, "layouts", 1, kMaxLayouts, needs, "layout", [&](const toml::table& table, std::size_t i) {
+            const toml::table* spec = &table;
+            const std::string where = "[[episodes.layouts]] " + std::to_string(i + 1);
+            checkKeys(*spec,
+                      {"name", "section", "groups", "group_label", "items", "label", "address",
+                       "label_format", "address_format", "resolve"},
+                      where);
+            Layout layout;
+            layout.name = string(*spec, "name", where, false).value_or("layout " + std::to_string(i + 1));
+            layout.section = extractor(*spec, "section", "layout", false);
+            layout.groups = extractor(*spec, "groups", "layout", false);
+            layout.groupLabel = extractor(*spec, "group_label", "layout", false);
+            layout.items = extractor(*spec, "items", "layout", false);
+            layout.label = extractor(*spec, "label", "layout", false);
+            if (auto address = extractor(*spec, "address", "layout", true)) {
+                layout.address = std::move(*address);
             }
-        }
-        if (const toml::node* f = spec->get("address_format")) {
-            if (auto made = format(*f, "address_format", true)) {
-                layout.addressFormat = std::move(*made);
+            if (const toml::node* f = spec->get("label_format")) {
+                if (auto made = format(*f, "label_format", false)) {
+                    layout.labelFormat = std::move(*made);
+                }
             }
-        }
-        if (layout.groupLabel && !layout.groups) {
-            error(*spec->get("group_label"), "group_label goes with groups");
-        }
-        layout.resolve = boolean(*spec, "resolve", where).value_or(true);
-        rule.layouts.push_back(std::move(layout));
-    }
+            if (const toml::node* f = spec->get("address_format")) {
+                if (auto made = format(*f, "address_format", true)) {
+                    layout.addressFormat = std::move(*made);
+                }
+            }
+            if (layout.groupLabel && !layout.groups) {
+                error(*spec->get("group_label"), "group_label goes with groups");
+            }
+            layout.resolve = boolean(*spec, "resolve", where).value_or(true);
+            rule.layouts.push_back(std::move(layout));
+        });
 }
 
 void Loader::menu(const toml::table& root, Rule& rule) {
@@ -647,41 +664,32 @@ void Loader::menu(const toml::table& root, Rule& rule) {
         return;
     }
     checkKeys(*menu, {"lists"}, "[menu]");
-    const toml::node* node = menu->get("lists");
-    const toml::array* lists = node != nullptr ? node->as_array() : nullptr;
-    if (lists == nullptr || lists->size() > kMaxMenuLists) {
-        error(node != nullptr ? node->source() : menu->source(),
-              "[menu] needs 0 to " + std::to_string(kMaxMenuLists) + " [[menu.lists]]");
-        return;
-    }
-    for (std::size_t i = 0; i < lists->size(); ++i) {
-        const toml::table* spec = lists->get(i)->as_table();
-        if (spec == nullptr) {
-            error(*lists->get(i), "each menu list is a table");
-            continue;
-        }
-        const std::string where = "[[menu.lists]] " + std::to_string(i + 1);
-        checkKeys(*spec, {"group", "url", "titles", "encoding"}, where);
-        MenuList list;
-        if (const auto group = string(*spec, "group", where, true)) {
-            if (hasControlByte(*group)) {
-                error(*spec->get("group"), "group holds no control bytes");
-            }
-            list.group = ruleText(*group);
-        }
-        if (const toml::node* u = spec->get("url")) {
-            if (auto made = url(*u, false)) {
-                list.url = std::move(*made);
-            }
-        } else {
-            error(*spec, where + " needs url");
-        }
-        if (auto titles = extractor(*spec, "titles", "menu", true)) {
-            list.titles = std::move(*titles);
-        }
-        list.pageEncoding = encoding(*spec, "encoding", where);
-        rule.menu.push_back(std::move(list));
-    }
+    const std::string needs = "[menu] needs 0 to " + std::to_string(kMaxMenuLists) + " [[menu.lists]]";
+    eachTable(*menu, "lists", 0, kMaxMenuLists, needs, "menu list",
+              [&](const toml::table& table, std::size_t i) {
+                  const toml::table* spec = &table;
+                  const std::string where = "[[menu.lists]] " + std::to_string(i + 1);
+                  checkKeys(*spec, {"group", "url", "titles", "encoding"}, where);
+                  MenuList list;
+                  if (const auto group = string(*spec, "group", where, true)) {
+                      if (hasControlByte(*group)) {
+                          error(*spec->get("group"), "group holds no control bytes");
+                      }
+                      list.group = ruleText(*group);
+                  }
+                  if (const toml::node* u = spec->get("url")) {
+                      if (auto made = url(*u, false)) {
+                          list.url = std::move(*made);
+                      }
+                  } else {
+                      error(*spec, where + " needs url");
+                  }
+                  if (auto titles = extractor(*spec, "titles", "menu", true)) {
+                      list.titles = std::move(*titles);
+                  }
+                  list.pageEncoding = encoding(*spec, "encoding", where);
+                  rule.menu.push_back(std::move(list));
+              });
 }
 
 LoadedRule Loader::load(std::string_view text) {
@@ -690,7 +698,7 @@ LoadedRule Loader::load(std::string_view text) {
             {file_, 1, 1, "a rule file is at most " + std::to_string(kMaxRuleBytes / 1024) + " KiB"});
         return {std::nullopt, errors_};
     }
-    if (const auto deep = tooDeeplyNested(text, kMaxRuleNesting)) {
+    if (const auto deep = base::tomlNestedTooDeep(text, kMaxRuleNesting)) {
         errors_.push_back({file_, deep->line, deep->column,
                            "nested deeper than " + std::to_string(kMaxRuleNesting) + " levels"});
         return {std::nullopt, errors_};

@@ -15,23 +15,6 @@ namespace velmora::rules {
 
 namespace {
 
-// Non-ASCII and space bytes of a literal URL piece as %XX, so every address sent is ASCII.
-std::string escapedLiteral(const std::string& piece) {
-    static constexpr std::string_view kHex = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : piece) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 || byte <= 0x20) {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string encodedTitle(const Rule& rule, const Text& title) {
     return text::urlEncode(title, rule.search.keepUnreserved, rule.search.titleEncoding == Encoding::Utf8);
 }
@@ -42,7 +25,7 @@ std::string joinedPieces(const Rule& rule, const std::vector<std::string>& piece
         if (i > 0) {
             out += encodedTitle(rule, title);
         }
-        out += escapedLiteral(pieces[i]);
+        out += escapedBytes(pieces[i]);
     }
     return out;
 }

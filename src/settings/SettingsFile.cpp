@@ -8,7 +8,7 @@
 #include <toml++/toml.h>
 
 #include "base/Log.h"
-#include "settings/TomlNesting.h"
+#include "base/TomlNesting.h"
 #include "settings/WholeFile.h"
 
 namespace velmora::settings {
@@ -60,8 +60,8 @@ struct Parsed {
 };
 
 Parsed parse(const std::string& text, const std::string& path) {
-    if (const auto line = lineNestedTooDeep(text)) {
-        return {.syntaxError = {.line = *line,
+    if (const auto deep = base::tomlNestedTooDeep(text, kMaxNesting)) {
+        return {.syntaxError = {.line = deep->line,
                                 .what = "键或值的层次太深（超过 " + std::to_string(kMaxNesting) + " 层）"}};
     }
     try {

@@ -13,6 +13,8 @@ namespace velmora::settings {
 
 // Settings and state files are a few hundred bytes; anything past this is not one of ours.
 inline constexpr std::size_t kMaxFileBytes = std::size_t{1024} * 1024;
+// They nest two levels; keys and values nested past this are not ours (and are refused before toml++).
+inline constexpr int kMaxNesting = 64;
 
 enum class FileStatus { Missing, Read, Unreadable };
 

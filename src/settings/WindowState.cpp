@@ -5,7 +5,7 @@
 #include <toml++/toml.h>
 
 #include "base/Log.h"
-#include "settings/TomlNesting.h"
+#include "base/TomlNesting.h"
 #include "settings/WholeFile.h"
 
 namespace velmora::settings {
@@ -18,8 +18,8 @@ std::optional<WindowState> loadWindowState(const std::string& path) {
         }
         return std::nullopt;
     }
-    if (const auto line = lineNestedTooDeep(file.text)) {
-        base::logWarning(base::LogArea::Settings, path + ":" + std::to_string(*line) +
+    if (const auto deep = base::tomlNestedTooDeep(file.text, kMaxNesting)) {
+        base::logWarning(base::LogArea::Settings, path + ":" + std::to_string(deep->line) +
                                                       ": nested too deep; the window opens at its own place");
         return std::nullopt;
     }

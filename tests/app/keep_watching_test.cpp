@@ -15,6 +15,7 @@
 #include "app/PlaybackLineTable.h"
 #include "app/PlayerPageDriving.h"
 #include "app/WatchHistory.h"
+#include "app/home/HomeView.h"
 #include "app/playback/NextEpisodeCountdown.h"
 #include "app/playback/PlaybackWatch.h"
 #include "app/web/HtmlView.h"
@@ -208,6 +209,9 @@ private slots:
         searchOnLine(app, kShortLine);
         playToTheEnd(app, kRows - 1);
         QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("已是最后一集"), kLoadTimeoutMs);
+        // The ended episode stays in view, its row marked, until the user stops, searches or plays on.
+        QVERIFY(!app.window().home().isVisible());
+        QCOMPARE(app.window().findChild<velmora::app::EpisodeList*>()->playingRow(), kRows - 1);
 
         useCountdown(app, false, 1);
         PlayerControl& control = app.playerControl();

@@ -3,6 +3,7 @@
 // exits with code 0 within a second, with the line window (and its confirmation box) open or not.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -86,16 +87,28 @@ velmora::hosts::HostConfig slowHosts(const SlowSite& site) {
 
 // The real program, started by the test as a child process: it searches at once (and opens the line
 // window, or confirms a line there so that the real confirmation box is open, when asked), then closes
-// its main window when a line arrives on its standard input. With the box it writes "prompting" on its
-// standard output just before confirming.
+// its main window when a line arrives on its standard input. In the settings mode it first changes a
+// setting in the settings dialog, saves it and leaves the dialog open. With the box it writes "prompting" on
+// its standard output just before confirming.
 int runChild(int argc, char** argv) {
     const QString mode = qEnvironmentVariable(kChildMode);
     const bool openLineWindow = mode != QLatin1String("worker");
     const bool confirmLine = mode == QLatin1String("message-box");
+    const bool useSettings = mode == QLatin1String("settings");
     std::unique_ptr<QSocketNotifier> closeRequest;
     return velmora::app::runProgram(argc, argv, [&](velmora::app::MainWindow& window) {
         window.findChild<QLineEdit*>(QStringLiteral("编辑框1"))->setText(QStringLiteral("slow"));
         window.findChild<QPushButton*>(QStringLiteral("按钮1"))->click();
+        if (useSettings) {
+            // A setting changed and saved, the dialog left open over the window.
+            window.openSettings();
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == QLatin1String("设置")) {
+                    widget->findChild<QCheckBox*>()->click();
+                    widget->findChild<QPushButton*>(QStringLiteral("保存"))->click();
+                }
+            }
+        }
         if (openLineWindow) {
             window.onLineLinkPressed();
         }
@@ -183,6 +196,7 @@ private slots:
         QTest::newRow("worker waits on a slow server") << "worker";
         QTest::newRow("line window open as well") << "line-window";
         QTest::newRow("line-change box open as well") << "message-box";
+        QTest::newRow("settings saved and line window open as well") << "settings";
     }
 
     void programExitsPromptly() {

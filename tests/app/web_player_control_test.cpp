@@ -71,6 +71,22 @@ middle.addEventListener('message', function (e) {
 </script></body></html>)";
 }
 
+// A player page in a shown view, as the program shows it, and every state its control reported.
+struct ShownPlayer {
+    QList<VideoState> reports;
+    QWebEngineView view;
+    PlayerPage* page = new PlayerPage(&view);
+    ShownPlayer() {
+        view.setPage(page);
+        view.resize(640, 480);
+        view.show();
+        QObject::connect(&page->playerControl(), &PlayerControl::stateReported, page,
+                         [this](const VideoState& state) { reports.append(state); });
+    }
+    ShownPlayer(const ShownPlayer&) = delete;
+    ShownPlayer& operator=(const ShownPlayer&) = delete;
+};
+
 }  // namespace
 
 class PlayerControlTest : public QObject {
@@ -87,15 +103,10 @@ private slots:
         top.set("/top.html", R"(<!DOCTYPE html><html><body><iframe allow="autoplay" src=")" +
                                  frame.url("/frame.html") + R"("></iframe></body></html>)");
 
-        QWebEngineView view;
-        auto* page = new PlayerPage(&view);
-        view.setPage(page);
-        view.resize(640, 480);
-        view.show();
+        ShownPlayer shown;
+        PlayerPage* page = shown.page;
         PlayerControl& control = page->playerControl();
-        QList<VideoState> reports;
-        connect(&control, &PlayerControl::stateReported, this,
-                [&reports](const VideoState& state) { reports.append(state); });
+        const QList<VideoState>& reports = shown.reports;
         page->setUrl(QUrl(QString::fromStdString(top.url("/top.html"))));
 
         QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && control.state().position > 0.5, kLoadTimeoutMs);
@@ -135,11 +146,8 @@ private slots:
                                      R"("></video></body></html>)");
         top.set("/page.html", middleFramePage(middle.toStdString(), frame.url("/frame.html")));
 
-        QWebEngineView view;
-        auto* page = new PlayerPage(&view);
-        view.setPage(page);
-        view.resize(640, 480);
-        view.show();
+        ShownPlayer shown;
+        PlayerPage* page = shown.page;
         PlayerControl& control = page->playerControl();
         page->setUrl(QUrl(QString::fromStdString(top.url("/page.html"))));
         QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && control.state().position > 0.5, kLoadTimeoutMs);
@@ -173,15 +181,10 @@ source.addEventListener('sourceopen', function () {
   });
 });
 </script></body></html>)");
-        QWebEngineView view;
-        auto* page = new PlayerPage(&view);
-        view.setPage(page);
-        view.resize(640, 480);
-        view.show();
+        ShownPlayer shown;
+        PlayerPage* page = shown.page;
         PlayerControl& control = page->playerControl();
-        QList<VideoState> reports;
-        connect(&control, &PlayerControl::stateReported, this,
-                [&reports](const VideoState& state) { reports.append(state); });
+        const QList<VideoState>& reports = shown.reports;
         page->setUrl(QUrl(QString::fromStdString(pages.url("/absurd.html"))));
 
         QTRY_COMPARE_WITH_TIMEOUT(control.state().duration, 120.0, kLoadTimeoutMs);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -85,30 +86,47 @@ TEST(LibraryWorker, SavesRunInOrderOnTheWorkerThreadAndFlushWaitsForThem) {
     EXPECT_EQ(positions, (std::vector<double>{29, 28, 27}));
 }
 
+// A write that holds the worker's thread from its start until release(), so that work queues behind it.
+class HeldWrite {
+public:
+    explicit HeldWrite(LibraryWorker& worker) : gate_(std::make_shared<Gate>()) {
+        worker.write([gate = gate_](Library&) {
+            std::unique_lock lock(gate->mutex);
+            gate->started = true;
+            gate->changed.notify_all();
+            gate->changed.wait(lock, [&] { return gate->released; });
+        });
+        std::unique_lock lock(gate_->mutex);
+        gate_->changed.wait(lock, [&] { return gate_->started; });
+    }
+    HeldWrite(const HeldWrite&) = delete;
+    HeldWrite& operator=(const HeldWrite&) = delete;
+    ~HeldWrite() { release(); }
+    void release() {
+        {
+            std::lock_guard lock(gate_->mutex);
+            gate_->released = true;
+        }
+        gate_->changed.notify_all();
+    }
+
+private:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool started = false;
+        bool released = false;
+    };
+    std::shared_ptr<Gate> gate_;
+};
+
 TEST(LibraryWorker, FlushGivesUpAtItsTimeoutWhileAJobIsStillRunning) {
     test::TempFolder folder;
     auto opened = openLibrary(folder.libraryFile());
     LibraryWorker worker(std::move(opened.library));
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool started = false;
-    bool release = false;
-    worker.write([&](Library&) {
-        std::unique_lock lock(mutex);
-        started = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return release; });
-    });
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return started; });
-    }
+    HeldWrite held(worker);
     EXPECT_FALSE(worker.flush(std::chrono::milliseconds(20)));
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    changed.notify_all();
+    held.release();
     EXPECT_TRUE(worker.flush(std::chrono::seconds(10)));
 }
 
@@ -137,29 +155,12 @@ TEST(LibraryWorker, QueuedSavesOfAnEpisodeMergeAndAnAbandonedQueueIsDroppedWithA
     RecordingLog log;
     auto opened = openLibrary(folder.libraryFile());
     LibraryWorker worker(std::move(opened.library));
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool started = false;
-    bool release = false;
-    worker.write([&](Library&) {
-        std::unique_lock lock(mutex);
-        started = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return release; });
-    });
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return started; });
-    }
+    HeldWrite held(worker);
     for (const auto& [episode, position] : {std::pair{"A", 10}, {"B", 20}, {"A", 30}, {"A", 40}}) {
         worker.save({"T", episode, "a", 0, static_cast<double>(position), 100, false, 1700000000});
     }
     worker.abandon();
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    changed.notify_all();
+    held.release();
     EXPECT_TRUE(worker.flush(std::chrono::seconds(10)));
     EXPECT_TRUE(log.has("stays locked: dropped 2 queued saves and 0 other jobs"));
 }

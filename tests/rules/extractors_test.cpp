@@ -239,6 +239,28 @@ TEST(Layouts, ResultsResolveAgainstTheAnswer) {
     EXPECT_EQ(results.candidates[1].poster, "");
 }
 
+// A results section: the fields run on the cut only, and a cut that is not there gives no candidates.
+TEST(Layouts, ResultsRunOnTheirSection) {
+    std::string text = kLayoutRule;
+    const std::string at = "[results]\n";
+    text.insert(text.find(at) + at.size(), "section = { between = [\"<main>\", \"</main>\"] }\n");
+    const LoadedRule loaded = loadRule(text, "section.toml");
+    ASSERT_TRUE(loaded.rule) << loaded.errors.front().located();
+    const std::string hit = "<div class='hit'><h2>In</h2><a href='/t/2'>x</a></div>";
+    const std::string outside = "<div class='hit'><h2>Out</h2><a href='/t/1'>x</a></div>";
+    const ResultsResult cut =
+        readResults(*loaded.rule, outside + "<main>" + hit + "</main>" + outside, "http://site.test/s");
+    ASSERT_EQ(cut.candidates.size(), 1U);
+    EXPECT_EQ(cut.candidates[0].title, "In");
+    EXPECT_EQ(cut.candidates[0].link, "http://site.test/t/2");
+
+    const ResultsResult none = readResults(*loaded.rule, outside, "http://site.test/s", Tracing::On);
+    EXPECT_TRUE(none.candidates.empty());
+    ASSERT_EQ(none.fields.size(), 1U);
+    EXPECT_EQ(none.fields[0].field, "section");
+    EXPECT_EQ(none.fields[0].reason, "left marker not found");
+}
+
 }  // namespace
 }  // namespace velmora::rules
 

@@ -76,7 +76,7 @@ std::vector<BadRule> badRules() {
          "items, label, address, label_format, address_format, resolve)"},
         {"unknown key in results", ruleWith(10, R"(link = { xpath = "//a/@href" }
 titel = { xpath = "//h1" })"),
-         "t.toml:11:1: unknown key \"titel\" in [results] (known: items, title, link, poster)"},
+         "t.toml:11:1: unknown key \"titel\" in [results] (known: section, items, title, link, poster)"},
         {"host of the wrong type", ruleWith(6, "site = 8080"),
          "t.toml:6:8: host site must be \"host\" or \"host:port\" (no scheme, path or user)"},
         {"xpath that does not compile", ruleWith(10, R"(link = { xpath = "//a[" })"),

@@ -41,9 +41,9 @@ ChainOutcome runCompiledChain(const Text& page) {
         workers.pop_front();
         worker();
     }
-    context->waitIdle(std::chrono::seconds(20));
+    const bool ended = context->waitIdle(std::chrono::seconds(20));
     context->shutDown(std::chrono::seconds(1));
-    return {sinks->rows(), fetches.load()};
+    return {sinks->rows(), fetches.load(), ended};
 }
 
 std::pair<std::vector<Text>, std::vector<Text>> runCompiledMenu(const Text& tvSeriesPage,

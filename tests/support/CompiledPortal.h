@@ -14,7 +14,8 @@ namespace velmora::testing {
 
 struct ChainOutcome {
     std::vector<Row> rows;
-    int fetches = 0;  // one per worker the chain ran
+    int fetches = 0;     // one per worker the chain ran
+    bool ended = false;  // the chain went idle within its 20 s
 };
 
 // page is what the fetch of the title address returns (GBK).

@@ -1,6 +1,5 @@
 #include "sample-portal/Portal.h"
 
-#include <charconv>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "sample-portal/PlaybackLineRoutes.h"
 #include "sample-portal/PngImage.h"
 #include "sample-portal/PortalPages.h"
+#include "sample-portal/RequestPath.h"
 #include "text/CodePage.h"
 #include "text/UrlEncode.h"
 
@@ -43,27 +43,6 @@ bool consumePrefix(std::string_view& text, std::string_view prefix) {
     }
     text.remove_prefix(prefix.size());
     return true;
-}
-
-// True when path is prefix + middle + suffix; middle receives the part between.
-bool splitPath(std::string_view path, std::string_view prefix, std::string_view suffix,
-               std::string_view& middle) {
-    if (path.size() < prefix.size() + suffix.size() || path.substr(0, prefix.size()) != prefix ||
-        path.substr(path.size() - suffix.size()) != suffix) {
-        return false;
-    }
-    middle = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
-    return true;
-}
-
-// A whole decimal number in [1, limit]; 0 otherwise.
-int partNumber(std::string_view text, int limit) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > limit) {
-        return 0;
-    }
-    return value;
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "sample-portal/QingyouPortal.h"
 
-#include <charconv>
 #include <utility>
 
 #include "sample-portal/PngImage.h"
 #include "sample-portal/QingyouPages.h"
+#include "sample-portal/RequestPath.h"
 
 namespace velmora::portal {
 
@@ -59,26 +59,6 @@ std::string formValue(const loopback::Request& request, std::string_view key) {
         rest.remove_prefix(amp + 1);
     }
     return {};
-}
-
-// True when path is prefix + middle + suffix; middle receives the part between.
-bool splitPath(std::string_view path, std::string_view prefix, std::string_view suffix,
-               std::string_view& middle) {
-    if (path.size() < prefix.size() + suffix.size() || !path.starts_with(prefix) || !path.ends_with(suffix)) {
-        return false;
-    }
-    middle = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
-    return true;
-}
-
-// A whole decimal number in [1, limit]; 0 otherwise.
-int partNumber(std::string_view text, int limit) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > limit) {
-        return 0;
-    }
-    return value;
 }
 
 const QingyouTitle* byId(const std::vector<QingyouTitle>& titles, std::string_view id) {

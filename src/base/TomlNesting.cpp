@@ -1,8 +1,8 @@
-#include "settings/TomlNesting.h"
+#include "base/TomlNesting.h"
 
 #include <vector>
 
-namespace velmora::settings {
+namespace velmora::base {
 
 namespace {
 
@@ -14,8 +14,9 @@ bool startsWith(std::string_view text, std::size_t at, std::string_view part) {
 
 }  // namespace
 
-std::optional<int> lineNestedTooDeep(std::string_view text, int limit) {
+std::optional<TomlNestingProblem> tomlNestedTooDeep(std::string_view text, int limit) {
     int line = 1;
+    std::size_t lineStart = 0;
     State state = State::Plain;
     // What each open bracket added: the parts of the key before it and the bracket itself.
     std::vector<int> opened;
@@ -25,6 +26,7 @@ std::optional<int> lineNestedTooDeep(std::string_view text, int limit) {
         const char c = text[i];
         if (c == '\n') {
             ++line;
+            lineStart = i + 1;
             if (state == State::Plain || state == State::Comment || state == State::Basic ||
                 state == State::Literal) {
                 state = State::Plain;
@@ -43,14 +45,14 @@ std::optional<int> lineNestedTooDeep(std::string_view text, int limit) {
                     i += multi ? 2 : 0;
                 } else if (c == '.') {
                     if (depth + ++keyParts > limit) {
-                        return line;
+                        return TomlNestingProblem{line, static_cast<int>(i - lineStart) + 1};
                     }
                 } else if (c == '[' || c == '{') {
                     opened.push_back(keyParts + 1);
                     depth += keyParts + 1;
                     keyParts = 0;
                     if (depth > limit) {
-                        return line;
+                        return TomlNestingProblem{line, static_cast<int>(i - lineStart) + 1};
                     }
                 } else if (c == ']' || c == '}') {
                     if (!opened.empty()) {
@@ -97,4 +99,4 @@ std::optional<int> lineNestedTooDeep(std::string_view text, int limit) {
     return std::nullopt;
 }
 
-}  // namespace velmora::settings
+}  // namespace velmora::base
