@@ -64,6 +64,10 @@ public:
         return found == posterRequests_.end() ? 0 : found->second;
     }
     int titleRequests() const { return titleRequests_.load(); }
+    bool posterHeld(const std::string& id) const {
+        const std::lock_guard lock(mutex_);
+        return heldPosters_.contains(id);
+    }
 
 private:
     void serve(const velmora::loopback::Request& request, velmora::loopback::Connection& connection) {
@@ -115,11 +119,9 @@ private:
             const std::lock_guard lock(mutex_);
             ++posterRequests_[title.id];
         }
-        while (!connection.stopping()) {
-            const std::lock_guard lock(mutex_);
-            if (!heldPosters_.contains(title.id)) {
-                break;
-            }
+        // The lock is let go between looks: a thread that sleeps holding it starves the others (the next
+        // search's poster, the test asking how many came), and a search then waits on the test's server.
+        while (!connection.stopping() && posterHeld(title.id)) {
             std::this_thread::sleep_for(5ms);
         }
         velmora::loopback::Response response;
