@@ -23,7 +23,7 @@
 #include "app/RollerMenu.h"
 #include "app/WatchHistory.h"
 #include "app/playback/PositionRecorder.h"
-#include "app/web/PlayerControl.h"
+#include "app/web/PagePlayerControl.h"
 #include "hosts/HostConfig.h"
 #include "library/LibraryWorker.h"
 #include "library/OpenLibrary.h"
@@ -50,7 +50,7 @@ void BM_ReportRecorded(benchmark::State& state) {
     auto opened = velmora::library::openLibrary(benchRoot() / "report" / "library.sqlite3");
     velmora::library::LibraryWorker worker(std::move(opened.library));
     QWebEnginePage page;
-    velmora::app::PlayerControl control(&page);
+    velmora::app::PagePlayerControl control(&page);
     auto now = std::chrono::steady_clock::time_point{};
     velmora::app::PositionRecorder recorder(
         [&worker](PositionUpdate update) { worker.save(std::move(update)); }, [&now] { return now; });

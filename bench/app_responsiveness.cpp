@@ -1,32 +1,49 @@
-// How soon the real program shows its window and how long its UI thread ever stops answering.
-//   (a) process start to the main window painted, beside a plain Qt Widgets window (bench_plain_window)
-//       started in the same run, and process start to both roller-menu groups filled;
-//   (b) the longest UI-thread stall, as the lateness of a 10 ms timer on the UI thread, in four cases:
+// How soon the real program shows its window, how long its UI thread ever stops answering, and what an
+// evening of episodes costs it in memory.
+//   (a) process start to the main window mapped and to its first paint, beside a plain Qt Widgets
+//       window (bench_plain_window) started in the same run, and process start to both roller-menu
+//       groups filled. Targets: at most 1.5x the plain window mapped, 2x painted;
+//   (b) the longest UI-thread stall, as the lateness of a 10 ms timer on the UI thread once the window is
+//       mapped (what the thread spent before, building the window, is reported beside it as
+//       before_map_ms), in four cases:
 //       start-up against a portal that accepts connections and never answers, beside start-up against
 //       a portal that answers at once (the same figure without the waiting); a search whose poster
 //       takes 4 s; a search whose page holds 50,000 divs; list pages of 1.5 million titles each (over
 //       the program's page limit, so refused) and of 600,000 titles each (the most that fit under it),
-//       both arriving after Qt WebEngine's start so that the figure is theirs alone.
+//       both arriving after Qt WebEngine's start so that the figure is theirs alone. Target for the
+//       two start-up cases: at most 33 ms (two frames). And the first search of a run, which makes the
+//       first page and so starts Qt WebEngine;
+//   (c) the main process's private memory (Private_Clean + Private_Dirty of smaps_rollup; PSS swings
+//       with the other processes that map the same libraries) over 50 episodes of the sample portal's
+//       short line (6-second videos) that follow each other after a 1 s countdown: at the tenth
+//       episode's end, its growth per episode from there on (target: at most 0.1 MB), and 10 s after
+//       the last one (target: within 10 MB of the tenth); the same for the dirty part alone, which other
+//       processes cannot move (see privateMemory). VELMORA_BENCH_EPISODES plays fewer.
 // Every run is a fresh process: this binary started again, running runProgram exactly as main() does,
 // with the probe below watching its UI thread from the moment the application object exists. Medians
 // over repetitions. Run through bench/app_responsiveness.sh; with VELMORA_BENCH_TRACE set, each child
 // prints every new longest stall and when it ended, to find the moment that costs.
 
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -36,12 +53,17 @@
 #include "PumpUntil.h"
 #include "TemporaryXdgHome.h"
 #include "app/EpisodeList.h"
+#include "app/LineWindow.h"
 #include "app/MainWindow.h"
 #include "app/Program.h"
 #include "app/RollerMenu.h"
+#include "app/web/HtmlView.h"
+#include "app/web/PlayerControl.h"
+#include "app/web/PlayerPort.h"
 #include "loopback/LoopbackServer.h"
 #include "sample-portal/Catalogue.h"
 #include "sample-portal/PngImage.h"
+#include "sample-portal/Portal.h"
 #include "sample-portal/PortalPages.h"
 
 extern char** environ;
@@ -197,6 +219,15 @@ public:
         timer_.start();
     }
     void reset() { worst_ = {}; }
+    // Counts from now on afresh; returns the longest stall until now (the one in progress included).
+    double restart() {
+        const auto now = Clock::now();
+        const double before =
+            std::max(std::chrono::duration<double, std::milli>(now - last_ - 10ms).count(), worstMs());
+        last_ = now;
+        worst_ = {};
+        return before;
+    }
     double worstMs() const { return std::chrono::duration<double, std::milli>(worst_).count(); }
 
 private:
@@ -219,20 +250,32 @@ double msSinceStart() {
     return std::chrono::duration<double, std::milli>(Clock::now() - processStart()).count();
 }
 
-// Reports the first paint of a top-level window, once the paint has been flushed.
+// Reports the first expose of a top-level window (it is mapped) and its first paint, once the paint has
+// been flushed.
 class FirstPaintWatch : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!seen_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
+        if (!mapped_ && event->type() == QEvent::Expose && watched->isWindowType() &&
+            static_cast<QWindow*>(watched)->isExposed()) {
+            mapped_ = true;
+            report("mapped " + std::to_string(msSinceStart()));
+            // A stall is the window on screen not answering: what came before its mapping (the
+            // program building it) is the start-up figure's, reported on its own.
+            if (probe() != nullptr) {
+                report("premap " + std::to_string(probe()->restart()));
+            }
+        }
+        if (!painted_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->isWindow()) {
-            seen_ = true;
+            painted_ = true;
             QTimer::singleShot(0, [] { report("painted " + std::to_string(msSinceStart())); });
         }
         return false;
     }
 
 private:
-    bool seen_ = false;
+    bool mapped_ = false;
+    bool painted_ = false;
 };
 
 // Starts with the application object, before the program builds its window.
@@ -273,6 +316,109 @@ bool menuFilled(const velmora::app::MainWindow& window, int items) {
     return menu->itemCount(0) >= items && menu->itemCount(1) >= items;
 }
 
+// --- an evening: episodes that follow each other by themselves ------------------------------------
+
+// 备用线路1 of the sample portal: its videos end after 6 seconds.
+constexpr int kEveningLine = 5;
+constexpr const char* kEveningTitle = "机关猫少女";
+constexpr const char* kChildEpisodes = "VELMORA_BENCH_EPISODES";
+constexpr int kEpisodes = 50;
+// How long the program sits idle after its last episode before its memory is read again.
+constexpr auto kAfterPlayback = 10s;
+
+// This process's private memory in kB: what the other processes that map the same libraries do not
+// change, unlike PSS; and of it the dirty part alone. The clean part still moves with them: a library
+// page only this process has touched counts as private, and as shared once another process maps the
+// same library (measured: 17 MB of libQt6WebEngineCore's text went from shared to private and back
+// while other programs on the machine started and ended).
+struct PrivateMemory {
+    long totalKb = 0;
+    long dirtyKb = 0;
+};
+
+PrivateMemory privateMemory() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    PrivateMemory memory;
+    std::string line;
+    while (std::getline(rollup, line)) {
+        const bool dirty = line.starts_with("Private_Dirty:");
+        if (dirty || line.starts_with("Private_Clean:")) {
+            const long kb = std::atol(line.c_str() + line.find(':') + 1);
+            memory.totalKb += kb;
+            memory.dirtyKb += dirty ? kb : 0;
+        }
+    }
+    return memory;
+}
+
+std::string memoryText(const PrivateMemory& memory) {
+    return std::to_string(memory.totalKb) + " " + std::to_string(memory.dirtyKb);
+}
+
+// Plays the title's episodes on the short line from the first row on, each following the one before
+// after a 1 s countdown; past the last row a double-click starts the first again, as a viewer would.
+// Reports the private memory at each episode's end, and once more a while after the last one.
+bool playAnEvening(velmora::app::MainWindow& window) {
+    const char* wanted = std::getenv(kChildEpisodes);
+    const int episodes = wanted != nullptr ? std::max(1, std::atoi(wanted)) : kEpisodes;
+    velmora::settings::Settings settings = window.settings();
+    settings.nextEpisode = true;
+    settings.nextEpisodeCountdown = 1;
+    window.applySettings(settings);
+    // The line as a viewer picks it: in the line window, confirmed, the confirmation not shown.
+    window.setMessagePrompt([](const QString&) {});
+    window.onLineLinkPressed();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* lines = qobject_cast<velmora::app::LineWindow*>(top)) {
+            lines->findChild<QComboBox*>(QStringLiteral("组合框1"))->setCurrentIndex(kEveningLine);
+            lines->findChild<QPushButton*>(QStringLiteral("按钮1"))->click();
+            lines->close();
+        }
+    }
+    if (!searchForRows(window, kEveningTitle)) {
+        return false;
+    }
+    auto* list = control<velmora::app::EpisodeList>(window, "超级列表框1");
+    auto* view = control<velmora::app::HtmlView>(window, "超文本浏览框2");
+    velmora::app::PlayerControl& player = view->player()->playerControl();
+    const auto playFirst = [&] {
+        list->selectRow(0);
+        window.onEpisodeDoubleClicked();
+    };
+    int ended = 0;
+    bool endSeen = false;
+    const QMetaObject::Connection watch = QObject::connect(
+        &player, &velmora::app::PlayerControl::stateReported, [&](const velmora::app::VideoState& video) {
+            if (!video.ended) {
+                endSeen = false;
+                return;
+            }
+            if (endSeen) {
+                return;
+            }
+            endSeen = true;
+            ++ended;
+            report("episode " + std::to_string(ended) + " " + memoryText(privateMemory()));
+            if (ended == episodes) {
+                // Runs before the window's own handler: nothing follows the last episode.
+                settings.nextEpisode = false;
+                window.applySettings(settings);
+            }
+            if (ended < episodes && list->selectedRow() == list->rowCount() - 1) {
+                QTimer::singleShot(0, &window, playFirst);
+            }
+        });
+    playFirst();
+    const bool played = pumpUntil([&] { return ended >= episodes; }, std::chrono::seconds(episodes * 30));
+    QObject::disconnect(watch);
+    if (!played) {
+        return false;
+    }
+    pumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(kAfterPlayback));
+    report("stopped " + memoryText(privateMemory()));
+    return true;
+}
+
 int runChild(int argc, char** argv) {
     const std::string mode = std::getenv(kChildMode);
     return velmora::app::runProgram(argc, argv, [&mode](velmora::app::MainWindow& window) {
@@ -285,6 +431,16 @@ int runChild(int argc, char** argv) {
             // them already).
             pumpFor(3s);
             report("stall " + std::to_string(probe()->worstMs()));
+        } else if (mode == "first-search") {
+            // The first search, which makes the loader's page and so starts Qt WebEngine itself.
+            ok = pumpUntil([&] { return menuFilled(window, 1); });
+            pumpFor(300ms);
+            probe()->reset();
+            const bool rows = ok && searchForRows(window, kWarmUpTitle, 60s);
+            pumpFor(300ms);
+            report("stall " + std::to_string(probe()->worstMs()) + (rows ? " rows" : " norows"));
+        } else if (mode == "evening") {
+            ok = playAnEvening(window);
         } else if (mode == "huge") {
             // Start-up, then the list pages as they arrive. A menu that does not fill within the limit
             // (list pages the program refuses) still has its stall reported, marked as such.
@@ -378,43 +534,74 @@ void pointProgramAt(const Site& site) {
     setenv("VELMORA_MAIN_HOST", site.host().c_str(), 1);
 }
 
+// The lines a start prints, with the milliseconds from the spawn to each; 0 for a line that did not come.
+struct StartLines {
+    double mappedMs = 0;
+    double paintedMs = 0;
+    double menuMs = 0;
+};
+
+// Reads the child's lines until each of the wanted ones came (in any order: the menu may fill before
+// the first paint) or the child ended.
+StartLines readStart(Child& child, bool menu) {
+    StartLines lines;
+    while (lines.mappedMs == 0 || lines.paintedMs == 0 || (menu && lines.menuMs == 0)) {
+        double at = 0;
+        const std::string text = child.nextLine(at);
+        if (text.empty()) {
+            break;
+        }
+        (text.starts_with("mapped")    ? lines.mappedMs
+         : text.starts_with("painted") ? lines.paintedMs
+         : text.starts_with("menu")    ? lines.menuMs
+                                       : at) = at;
+    }
+    return lines;
+}
+
 void BM_StartToPainted(benchmark::State& state) {
     const Site site(SiteMode::Quick);
     pointProgramAt(site);
     const std::string plain = (std::filesystem::path(self()).parent_path() / "bench_plain_window").string();
-    double floorMs = 0;
+    double plainMappedMs = 0;
+    double plainPaintedMs = 0;
+    double mappedMs = 0;
     double menuMs = 0;
-    double ratio = 0;
+    double mappedRatio = 0;
+    double paintedRatio = 0;
     for (auto _ : state) {
-        double plainMs = 0;
+        StartLines floor;
         {
-            Child floor(plain, nullptr);
-            if (floor.nextLine(plainMs) != "painted") {
-                state.SkipWithError("the plain window did not paint");
-                break;
-            }
+            Child child(plain, nullptr);
+            floor = readStart(child, false);
         }
-        // The menu may fill before the first paint: take the two lines in either order.
-        double paintedMs = 0;
-        double filledMs = 0;
-        Child program(self(), "start");
-        for (int line = 0; line < 2; ++line) {
-            double at = 0;
-            const std::string text = program.nextLine(at);
-            (text.starts_with("painted") ? paintedMs : text.starts_with("menu") ? filledMs : at) = at;
-        }
-        if (paintedMs == 0 || filledMs == 0) {
-            state.SkipWithError("the program did not paint or fill its menu");
+        if (floor.mappedMs == 0 || floor.paintedMs == 0) {
+            state.SkipWithError("the plain window did not map or paint");
             break;
         }
-        state.SetIterationTime(paintedMs / 1000);
-        floorMs += plainMs;
-        menuMs += filledMs;
-        ratio += paintedMs / plainMs;
+        Child child(self(), "start");
+        const StartLines program = readStart(child, true);
+        if (program.mappedMs == 0 || program.paintedMs == 0 || program.menuMs == 0) {
+            state.SkipWithError("the program did not map, paint or fill its menu");
+            break;
+        }
+        state.SetIterationTime(program.paintedMs / 1000);
+        plainMappedMs += floor.mappedMs;
+        plainPaintedMs += floor.paintedMs;
+        mappedMs += program.mappedMs;
+        menuMs += program.menuMs;
+        mappedRatio += program.mappedMs / floor.mappedMs;
+        paintedRatio += program.paintedMs / floor.paintedMs;
     }
-    state.counters["plain_window_ms"] = benchmark::Counter(floorMs, benchmark::Counter::kAvgIterations);
-    state.counters["menu_filled_ms"] = benchmark::Counter(menuMs, benchmark::Counter::kAvgIterations);
-    state.counters["x_floor"] = benchmark::Counter(ratio, benchmark::Counter::kAvgIterations);
+    const auto average = [](double sum) {
+        return benchmark::Counter(sum, benchmark::Counter::kAvgIterations);
+    };
+    state.counters["mapped_ms"] = average(mappedMs);
+    state.counters["plain_mapped_ms"] = average(plainMappedMs);
+    state.counters["plain_painted_ms"] = average(plainPaintedMs);
+    state.counters["menu_filled_ms"] = average(menuMs);
+    state.counters["x_plain_mapped"] = average(mappedRatio);
+    state.counters["x_plain_painted"] = average(paintedRatio);
 }
 BENCHMARK(BM_StartToPainted)
     ->UseManualTime()
@@ -433,12 +620,17 @@ void runStallCase(benchmark::State& state, SiteMode siteMode, const char* childM
     setenv(kChildTitles, std::to_string(listTitles).c_str(), 1);
     int withoutRows = 0;
     double filledMs = 0;
+    double beforeMapMs = 0;
     for (auto _ : state) {
         Child program(self(), childMode);
         double elapsedMs = 0;
         std::string line;
         do {
             line = program.nextLine(elapsedMs);
+            double premap = 0;
+            if (std::sscanf(line.c_str(), "premap %lf", &premap) == 1) {
+                beforeMapMs += premap;
+            }
             if (line.starts_with("filled")) {
                 filledMs += elapsedMs - std::chrono::duration<double, std::milli>(kHugeListDelay).count();
             }
@@ -458,6 +650,7 @@ void runStallCase(benchmark::State& state, SiteMode siteMode, const char* childM
         state.SetIterationTime(stallMs / 1000);
     }
     state.counters["runs_without_rows"] = withoutRows;
+    state.counters["before_map_ms"] = benchmark::Counter(beforeMapMs, benchmark::Counter::kAvgIterations);
     if (siteMode == SiteMode::HugeLists) {
         // From the list pages' answer to both groups filled (or to giving up on them).
         state.counters["filled_ms"] = benchmark::Counter(filledMs, benchmark::Counter::kAvgIterations);
@@ -469,6 +662,10 @@ void BM_StallStartQuickPortal(benchmark::State& state) {
 }
 void BM_StallStartSilentPortal(benchmark::State& state) {
     runStallCase(state, SiteMode::Silent, "start-up", Rows::NotAsked);
+}
+// Where the engine's start went: the first search makes the first page.
+void BM_StallFirstSearch(benchmark::State& state) {
+    runStallCase(state, SiteMode::Quick, "first-search", Rows::Listed);
 }
 void BM_StallSearchSlowPoster(benchmark::State& state) {
     runStallCase(state, SiteMode::SlowPoster, "search", Rows::Listed);
@@ -488,6 +685,12 @@ BENCHMARK(BM_StallStartQuickPortal)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_StallStartSilentPortal)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StallFirstSearch)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
@@ -513,6 +716,72 @@ BENCHMARK(BM_StallHugeListPages)
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+// An evening of auto-advanced episodes against the sample portal: the program's private memory at the
+// tenth episode's end, its growth per episode from there to the last, and after playback has stopped.
+void BM_EveningMemory(benchmark::State& state) {
+    const velmora::portal::Portal portal(
+        velmora::portal::PortalOptions{.lineBehaviours = velmora::portal::kDemoLineBehaviours});
+    if (!portal.listening()) {
+        state.SkipWithError("the sample portal did not start");
+        return;
+    }
+    setenv("VELMORA_SEARCH_HOST", portal.host().c_str(), 1);
+    setenv("VELMORA_MAIN_HOST", portal.host().c_str(), 1);
+    for (int line = 0; line < velmora::portal::kLineCount; ++line) {
+        const std::string host = portal.lineHost(line);
+        if (!host.empty()) {
+            setenv(("VELMORA_LINE" + std::to_string(line) + "_HOST").c_str(), host.c_str(), 1);
+        }
+    }
+    for (auto _ : state) {
+        Child program(self(), "evening");
+        std::vector<double> episodeMb;
+        std::vector<double> episodeDirtyMb;
+        double stoppedMb = 0;
+        double stoppedDirtyMb = 0;
+        double elapsedMs = 0;
+        for (std::string line = program.nextLine(elapsedMs); !line.empty();
+             line = program.nextLine(elapsedMs)) {
+            int episode = 0;
+            long kb = 0;
+            long dirtyKb = 0;
+            if (std::sscanf(line.c_str(), "episode %d %ld %ld", &episode, &kb, &dirtyKb) == 3) {
+                episodeMb.push_back(static_cast<double>(kb) / 1024);
+                episodeDirtyMb.push_back(static_cast<double>(dirtyKb) / 1024);
+                if (std::getenv("VELMORA_BENCH_TRACE") != nullptr) {
+                    std::fprintf(stderr, "episode %d: %.1f MB (dirty %.1f MB)\n", episode, episodeMb.back(),
+                                 episodeDirtyMb.back());
+                }
+            } else if (std::sscanf(line.c_str(), "stopped %ld %ld", &kb, &dirtyKb) == 2) {
+                stoppedMb = static_cast<double>(kb) / 1024;
+                stoppedDirtyMb = static_cast<double>(dirtyKb) / 1024;
+            }
+        }
+        constexpr std::size_t kTenth = 10;
+        if (episodeMb.size() <= kTenth || stoppedMb == 0) {
+            state.SkipWithError("the evening did not play through");
+            break;
+        }
+        const auto after = static_cast<double>(episodeMb.size() - kTenth);
+        const double tenth = episodeMb.at(kTenth - 1);
+        const double tenthDirty = episodeDirtyMb.at(kTenth - 1);
+        state.SetIterationTime(elapsedMs / 1000);
+        state.counters["episodes"] = static_cast<double>(episodeMb.size());
+        state.counters["first_mb"] = episodeMb.front();
+        state.counters["tenth_mb"] = tenth;
+        state.counters["last_mb"] = episodeMb.back();
+        state.counters["mb_per_episode"] = (episodeMb.back() - tenth) / after;
+        state.counters["stopped_minus_tenth_mb"] = stoppedMb - tenth;
+        state.counters["dirty_tenth_mb"] = tenthDirty;
+        state.counters["dirty_mb_per_episode"] = (episodeDirtyMb.back() - tenthDirty) / after;
+        state.counters["dirty_stopped_minus_tenth_mb"] = stoppedDirtyMb - tenthDirty;
+    }
+    for (int line = 0; line < velmora::portal::kLineCount; ++line) {
+        unsetenv(("VELMORA_LINE" + std::to_string(line) + "_HOST").c_str());
+    }
+}
+BENCHMARK(BM_EveningMemory)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The floor for the start-to-painted benchmark: a plain Qt Widgets window of the main window's size with
-// a few ordinary controls, which prints "painted" once its first paint has been flushed and then ends.
+// a few ordinary controls, which prints "mapped" at its first expose and "painted" once its first paint
+// has been flushed, and then ends.
 
 #include <QApplication>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
 
 namespace {
@@ -30,10 +32,28 @@ private:
     bool painted_ = false;
 };
 
+class MappedWatch : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!mapped_ && event->type() == QEvent::Expose && watched->isWindowType() &&
+            static_cast<QWindow*>(watched)->isExposed()) {
+            mapped_ = true;
+            std::printf("mapped\n");
+            std::fflush(stdout);
+        }
+        return false;
+    }
+
+private:
+    bool mapped_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const QApplication application(argc, argv);
+    MappedWatch mapped;
+    QApplication::instance()->installEventFilter(&mapped);
     PlainWindow window;
     window.setWindowTitle(QStringLiteral("plain"));
     window.move(50, 50);

@@ -1,4 +1,4 @@
 # Page automation over real Qt WebEngine pages: needs the Qt side.
 if(TARGET velmora_app)
-  velmora_bench(page_divhtml.cpp DEPS velmora_app velmora_loopback)
+  velmora_bench(page_divhtml.cpp DEPS velmora_web velmora_loopback)
 endif()

@@ -52,8 +52,9 @@ endif()
 set(VELMORA_TEST_COMPILE_OPTIONS "${velmora_test_default}" CACHE STRING
   "Compile options added to the test programs' own sources")
 
-# The Qt and Qt WebEngine headers most files of the program include (the GUI tests add Qt Test's).
+# The Qt headers most files of the program include; the web module and the GUI tests add Qt
+# WebEngine's (the app library must not see them), the tests Qt Test's as well.
 set(VELMORA_QT_PCH_HEADERS <QObject> <QString> <QStringList> <QPointer> <QTimer> <QUrl> <QEvent>
   <QWidget> <QLabel> <QLineEdit> <QPushButton> <QTableView> <QHeaderView> <QVBoxLayout> <QHBoxLayout>
-  <QWebEnginePage> <QWebEngineView> <QWebEngineSettings> <QWebEngineScript>
   <memory> <string> <vector> <functional> <optional>)
+set(VELMORA_QT_WEB_PCH_HEADERS <QWebEnginePage> <QWebEngineView> <QWebEngineSettings> <QWebEngineScript>)

@@ -29,11 +29,11 @@
 #include "app/playback/EpisodePlayback.h"
 #include "app/playback/EpisodeRows.h"
 #include "app/portals/CandidatePanel.h"
-#include "app/web/FullscreenController.h"
+#include "app/web/Fullscreen.h"
 #include "app/web/HtmlView.h"
-#include "app/web/LoaderPage.h"
-#include "app/web/PlayerPage.h"
+#include "app/web/PlayerPort.h"
 #include "app/web/QtWindowSystem.h"
+#include "app/web/WebModule.h"
 #include "app/web/WebText.h"
 #include "library/OpenLibrary.h"
 #include "portals/PortalSearch.h"
@@ -172,10 +172,10 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, setti
         setHomeShown(true);
     });
     connect(playback_, &EpisodePlayback::episodeRecorded, this, &MainWindow::markWatchedRows);
-    // The player starts its engine at its first paint; covered by the home view it gets none, so the
-    // home view's first paint starts it instead, once that paint has gone out.
-    connect(home_, &HomeView::firstPainted, this,
-            [this] { QTimer::singleShot(0, player_, [this] { player_->page(); }); });
+    // A shown player view starts loading the web module at its first paint; covered by the home view it
+    // gets none, so the home view's first paint starts the load instead. The engine itself starts only
+    // when a view first needs its page.
+    connect(home_, &HomeView::firstPainted, this, [] { loadWebModuleInBackground(); });
     connect(home_, &HomeView::cardOpened, this, &MainWindow::onCardOpened);
     connect(home_, &HomeView::cardRemoved, this, [this](const QByteArray& title) {
         history_->update([title = textOf(title)](library::Library& library) { library.hideFromHome(title); });
@@ -253,15 +253,15 @@ void MainWindow::createControls(QtWindowSystem& windows) {
     keywordBox_->setObjectName(QStringLiteral("编辑框1"));
     keywordBox_->setGeometry(304, 8, 176, 18);
 
-    player_ = new HtmlView(windows, this, [this](QObject* owner) {
-        auto* page = new PlayerPage(owner);
-        playback_->attachPage(*page);
-        connect(page, &PlayerPage::addressRefused, this, [this](const QUrl& address) {
+    player_ = new HtmlView(windows, this, PageRole::Player);
+    connect(player_, &HtmlView::pageCreated, this, [this] {
+        PlayerPort& page = *player_->player();
+        playback_->attachPage(page);
+        connect(&page, &PlayerPort::addressRefused, this, [this](const QUrl& address) {
             statusLine_->setStatus(status::addressRefused(address.scheme()));
         });
-        connect(&page->fullscreen(), &FullscreenController::fullscreenChanged, this,
-                [this, controller = &page->fullscreen()] { fullscreenWindow_ = controller->window(); });
-        return page;
+        connect(&page.fullscreen(), &Fullscreen::fullscreenChanged, this,
+                [this, controller = &page.fullscreen()] { fullscreenWindow_ = controller->window(); });
     });
     player_->setObjectName(QStringLiteral("超文本浏览框2"));
     player_->setGeometry(200, 32, 656, 632);
@@ -275,7 +275,7 @@ void MainWindow::createControls(QtWindowSystem& windows) {
     poster_->setGeometry(856, 0, 184, 184);
 
     // Never shown: HtmlView loads its page while hidden.
-    loader_ = new HtmlView(windows, this, [](QObject* owner) { return new LoaderPage(owner); });
+    loader_ = new HtmlView(windows, this, PageRole::Loader);
     loader_->setObjectName(QStringLiteral("超文本浏览框1"));
     loader_->setGeometry(232, 48, 80, 48);
     loader_->hide();

@@ -4,6 +4,9 @@
 #include <QIcon>
 #include <QLoggingCategory>
 
+#include <malloc.h>
+
+#include "app/GraphicsPath.h"
 #include "app/QtLog.h"
 #include "app/WindowPlacement.h"
 #include "settings/FilePaths.h"
@@ -19,9 +22,24 @@ Program::Program(const settings::Settings& settings)
     : session_({.hosts = settings.hosts, .windows = &windows_}), window_(windows_, session_, settings) {
 }
 
+namespace {
+
+// Blocks from this size on are mapped on their own and go back to the system when freed. Without a
+// fixed threshold the C library raises it after each large free, and Chromium's large buffers, made
+// and freed with every page and video, then stay in the heap: the process grew about a megabyte an
+// episode though what it used stayed flat.
+constexpr int kOwnMappingBytes = 128 * 1024;
+
+}  // namespace
+
 int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& started) {
-    // Qt WebEngine shares its GL context with the widgets; this must precede the application object.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Before any thread of the engine allocates.
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);  // NOLINT(concurrency-mt-unsafe): no other thread yet
+    // With a GPU, Qt WebEngine shares its GL context with the widgets; this must precede the application
+    // object. Without one it draws in software (app/GraphicsPath.h).
+    if (hardwareOpenGL()) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    }
     const QApplication application(argc, argv);
     const QtLogBinding log;
     // Qt WebEngine describes its GL set-up at every start; QT_LOGGING_RULES still turns it back on.

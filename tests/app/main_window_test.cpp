@@ -171,8 +171,9 @@ private slots:
                  QUrl(QStringLiteral("http://127.0.0.1:1/index.php?kw=%61%62%63")));
     }
 
-    // The window is created once: both views starting their engine (the player after the first paint,
-    // the loader with a search) leave the native window it was shown with in place.
+    // The window is created once: both views starting their engine when first needed (the player when
+    // its page is asked for, the loader with a search) leave the native window it was shown with in
+    // place.
     void nativeWindowSurvivesTheViewsStarting() {
         const WId shown = app_->window().winId();
         const QPointer<QWindow> handle = app_->window().windowHandle();
@@ -182,6 +183,7 @@ private slots:
             const auto* view = app_->player()->findChild<QWebEngineView*>();
             return view != nullptr && view->focusProxy() != nullptr && view->focusProxy()->isVisible();
         };
+        QVERIFY(app_->player()->page() != nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(engineWidgetShown(), velmora::app::testing::kLoadTimeoutMs);
         app_->typeAndSearch(QStringLiteral("abc"));
         QTRY_VERIFY_WITH_TIMEOUT(app_->loader()->page()->renderProcessPid() != 0,

@@ -7,10 +7,10 @@
 #include "app/playback/EpisodeRows.h"
 #include "app/playback/NextEpisodeCountdown.h"
 #include "app/playback/PlaybackWatch.h"
-#include "app/web/FullscreenController.h"
+#include "app/web/Fullscreen.h"
 #include "app/web/HtmlView.h"
 #include "app/web/PlayerControl.h"
-#include "app/web/PlayerPage.h"
+#include "app/web/PlayerPort.h"
 #include "app/web/WebText.h"
 
 namespace velmora::app {
@@ -42,15 +42,15 @@ EpisodePlayback::EpisodePlayback(HtmlView* player, WatchHistory& history, Episod
 
 EpisodePlayback::~EpisodePlayback() = default;
 
-void EpisodePlayback::attachPage(PlayerPage& page) {
+void EpisodePlayback::attachPage(PlayerPort& page) {
     PlayerControl& control = page.playerControl();
     attachedControl_ = &control;
     connect(&control, &PlayerControl::stateReported, this, &EpisodePlayback::onVideoReported);
     connect(&control, &PlayerControl::resumed, this, &EpisodePlayback::onResumed);
 }
 
-PlayerPage& EpisodePlayback::page() const {
-    return *static_cast<PlayerPage*>(player_->page());
+PlayerPort& EpisodePlayback::page() const {
+    return *player_->player();
 }
 
 PlayerControl& EpisodePlayback::control() const {

@@ -25,7 +25,7 @@ class HtmlView;
 class NextEpisodeCountdown;
 class PlaybackWatch;
 class PlayerControl;
-class PlayerPage;
+class PlayerPort;
 struct VideoState;
 class WatchHistory;
 
@@ -40,8 +40,8 @@ public:
     EpisodePlayback(const EpisodePlayback&) = delete;
     EpisodePlayback& operator=(const EpisodePlayback&) = delete;
 
-    // Follows the video reports of a page the player view made (its factory calls this for each page).
-    void attachPage(PlayerPage& page);
+    // Follows the video reports of the player view's page (the window calls this once the view made it).
+    void attachPage(PlayerPort& page);
 
     // The line the user chose in the line window (0 to 6); a double-click starts there. What plays on
     // the old line is recorded as it stands.
@@ -113,7 +113,7 @@ private:
     // The report a key's feedback waits for: told on the status line when it comes, nothing else is.
     enum class AwaitedReport { Nothing, Seek, Rate, Volume, Pause };
 
-    PlayerPage& page() const;
+    PlayerPort& page() const;
     PlayerControl& control() const;
     bool fromCurrentSearch() const;
     void saveRecord(library::PositionUpdate update);

@@ -2,7 +2,7 @@
 
 #include "app/QtLog.h"
 #include "app/web/HtmlView.h"
-#include "app/web/PlayerPage.h"
+#include "app/web/PlayerPort.h"
 
 namespace velmora::app {
 
@@ -20,10 +20,11 @@ PlaybackWatch::PlaybackWatch(HtmlView* view, std::chrono::milliseconds noVideoLi
 
 void PlaybackWatch::watch() {
     // A player page made after this watch was: connected here, once.
-    if (auto* page = qobject_cast<PlayerPage*>(view_->page())) {
-        connect(page, &PlayerPage::navigationRefused, this, &PlaybackWatch::onNavigationRefused,
+    if (PlayerPort* port = view_->player()) {
+        connect(port, &PlayerPort::navigationRefused, this, &PlaybackWatch::onNavigationRefused,
                 Qt::UniqueConnection);
-        connect(page, &QWebEnginePage::loadingChanged, this, &PlaybackWatch::onLoadingChanged,
+        connect(port, &PlayerPort::loadStarted, this, &PlaybackWatch::onLoadStarted, Qt::UniqueConnection);
+        connect(port, &PlayerPort::loadEndedWithoutPage, this, &PlaybackWatch::onLoadEndedWithoutPage,
                 Qt::UniqueConnection);
     }
     addressLoading_ = false;
@@ -47,16 +48,14 @@ void PlaybackWatch::onNavigationRefused() {
 // A load of the attempt's address that stops while the page still holds the program's blank document
 // led nowhere: the engine ended it without a page, as for a redirect to view-source:. Only a load
 // started after watch() counts: the previous attempt's is stopped by this one's navigation.
-void PlaybackWatch::onLoadingChanged(const QWebEngineLoadingInfo& loading) {
-    if (!watching_ || loading.url() != view_->address()) {
-        return;
-    }
-    if (loading.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+void PlaybackWatch::onLoadStarted(const QUrl& address) {
+    if (watching_ && address == view_->address()) {
         addressLoading_ = true;
-        return;
     }
-    if (addressLoading_ && loading.status() == QWebEngineLoadingInfo::LoadStoppedStatus &&
-        view_->page()->url().scheme() == QLatin1String("about")) {
+}
+
+void PlaybackWatch::onLoadEndedWithoutPage(const QUrl& address) {
+    if (watching_ && addressLoading_ && address == view_->address()) {
         fail(QStringLiteral("the address led nowhere"));
     }
 }

@@ -9,7 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <QWebEngineLoadingInfo>
+#include <QUrl>
 #include <chrono>
 
 namespace velmora::app {
@@ -40,7 +40,8 @@ signals:
 private:
     void fail(const QString& reason);
     void onNavigationRefused();
-    void onLoadingChanged(const QWebEngineLoadingInfo& loading);
+    void onLoadStarted(const QUrl& address);
+    void onLoadEndedWithoutPage(const QUrl& address);
 
     HtmlView* view_;
     QTimer noVideo_;

@@ -12,7 +12,7 @@
 
 namespace velmora::app {
 
-FullscreenController::FullscreenController(QWebEnginePage* page) : QObject(page), page_(page) {
+FullscreenController::FullscreenController(QWebEnginePage* page) : Fullscreen(page), page_(page) {
     setObjectName(QStringLiteral("fullscreenController"));
     page_->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     connect(page_, &QWebEnginePage::fullScreenRequested, this, &FullscreenController::onRequest);

@@ -5,17 +5,17 @@
 // that window, the page's own exit, a navigation or a crashed renderer bring the view back to the place
 // it came from. The window the view came from is never touched, so it comes back exactly as it was.
 
-#include <QObject>
 #include <QPointer>
+
+#include "app/web/Fullscreen.h"
 
 class QWebEngineFullScreenRequest;
 class QWebEnginePage;
 class QWebEngineView;
-class QWidget;
 
 namespace velmora::app {
 
-class FullscreenController : public QObject {
+class FullscreenController : public Fullscreen {
     Q_OBJECT
 
 public:
@@ -25,15 +25,9 @@ public:
     FullscreenController(const FullscreenController&) = delete;
     FullscreenController& operator=(const FullscreenController&) = delete;
 
-    bool isFullscreen() const { return window_ != nullptr; }
-    // The window that fills the screen while fullscreen, else nullptr.
-    QWidget* window() const { return window_; }
-
-    // Brings the view back at once and tells the page it is no longer fullscreen.
-    void leave();
-
-signals:
-    void fullscreenChanged(bool fullscreen);
+    bool isFullscreen() const override { return window_ != nullptr; }
+    QWidget* window() const override { return window_; }
+    void leave() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,20 +4,24 @@
 // window-system port whose child document window ("Internet Explorer_Server") answers with the page's
 // document as an automation object.
 //
-// The page loads even while the view is hidden (the loader view never shows): the QWebEngineView that
-// draws it is only created the first time the view is shown, since a never-shown QWebEngineView would
-// hold its page back.
+// The view itself is a plain widget; its page and everything of Qt WebEngine behind it (ViewEngine) come
+// from the web module (app/web/WebModule.h). A shown view starts loading the module on a thread of its
+// own once its window has first been painted; the page, whose creation starts Qt WebEngine on the UI
+// thread, is made only when first needed: an address set, page(), bridge() or player() called.
 //
-// Creating the first page starts Qt WebEngine, which holds the UI thread for about a second; so the page
-// is made only when first needed (an address set, page() or bridge() called) or, for a shown view, right
-// after its window has first been painted. The view also tells its window from the start that it will
-// hold a GPU-composed child: a window created without knowing that is destroyed and created again when
-// the first engine widget arrives, and the user sees it vanish and come back.
+// The page loads even while the view is hidden (the loader view never shows): the engine's widget that
+// draws it is only created the first time the view is shown, since a never-shown one would hold its page
+// back. The view also tells its window from the start that it will hold a GPU-composed child: a window
+// created without knowing that is destroyed and created again when the first engine widget arrives, and
+// the user sees it vanish and come back.
 //
 // The server receives the address exactly as set (escapes such as "%61" included), which no QUrl-based
 // navigation can promise: each navigation first loads a blank document, which then sends itself to the
 // address from the isolated world. Only http and https addresses navigate; anything else (a javascript:
 // address above all) leaves the view blank and raises nothing.
+//
+// The page's history starts at the address set: its first finished load drops the entries before it
+// (the program never navigates back; the page's own navigations after it keep theirs).
 //
 // A page whose script never returns holds its renderer, and every later navigation with it: when the
 // bridge went unanswered or the blank document does not take its navigation in time, a view that is
@@ -28,27 +32,30 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
+#include "app/web/WebModule.h"
 #include "page/Ports.h"
 #include "text/Text.h"
 
-class QTimer;
 class QWebEnginePage;
-class QWebEngineView;
 
 namespace velmora::app {
 
 class DomBridge;
+class PlayerPort;
 class QtWindowSystem;
 
 class HtmlView : public QWidget {
     Q_OBJECT
 
 public:
-    // Makes the view's page, a child of the given owner.
+    // Makes the view's page, a child of the given owner (in the web module's code).
     using PageFactory = std::function<QWebEnginePage*(QObject* owner)>;
 
-    // windows must outlive the view. makePage, when given, makes the page (a plain one otherwise).
+    // windows must outlive the view. The page is of the role's kind.
+    HtmlView(QtWindowSystem& windows, QWidget* parent, PageRole role);
+    // makePage, when given, makes the page (a plain one otherwise).
     explicit HtmlView(QtWindowSystem& windows, QWidget* parent = nullptr, PageFactory makePage = {});
     ~HtmlView() override;
 
@@ -71,9 +78,15 @@ public:
     // Ends the DOM queries on the current document: one waiting returns at once, later ones fail.
     void abandonQueries();
 
-    // Both make the page when there is none yet.
+    // All of them make the page when there is none yet. page() is nullptr and player() too when the web
+    // module could not be loaded; bridge() needs the module.
     QWebEnginePage* page();
     DomBridge& bridge();
+    // The player page as the window sees it; nullptr for a page of another kind.
+    PlayerPort* player();
+    // What the view's page is made as (the factory, when given, wins).
+    PageRole role() const { return role_; }
+    const PageFactory& pageFactory() const { return makePage_; }
 
 signals:
     // A load has finished successfully. Raised from the event loop after the engine's own notification
@@ -84,50 +97,25 @@ signals:
     // The address set could not be loaded (refused, unreachable, cut off): raised at most once per
     // setAddress, and never after documentComplete for it. Handlers must not call into the DOM.
     void loadFailed();
+    // The page has just been made (once per view).
+    void pageCreated();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    enum class Step {
-        Idle,        // nothing set, or a refused address
-        Blanking,    // waiting for the blank document that will run the navigation
-        Navigating,  // the blank document has sent itself to the address
-    };
-
-    void createPage();
-    void createView();
-    void startBlankStep();
-    void probeBlankDocument();
-    void onBlankWatchExpired();
-    void replaceHungRenderer();
-    void onLoadFinished(bool ok);
-    void onBridgeIdle();
-    void queueDelivery();
-    void deliverPendingComplete();
+    // Makes the engine's half (and so the page); false when the module is not there.
+    bool createEngine();
 
     QtWindowSystem& windows_;
+    PageRole role_ = PageRole::Plain;
     PageFactory makePage_;
-    QWebEnginePage* page_ = nullptr;
-    DomBridge* bridge_ = nullptr;
+    std::unique_ptr<ViewEngine> engine_;
     QWidget* documentWindow_;
-    QWebEngineView* view_ = nullptr;
     page::WindowHandle handle_ = 0;
     QString address_;
-    Step step_ = Step::Idle;
-    // Numbers the blank documents, so that an answer from an earlier one is not taken for the current.
-    unsigned blankStep_ = 0;
-    QString blankUrl_;
-    int blankRetries_ = 0;
-    QTimer* blankWatch_;
-    bool startQueued_ = false;
-    bool loadedOnce_ = false;
-    bool written_ = false;
-    bool completePending_ = false;
-    // The address set has completed or failed: no failure is reported for it any more.
-    bool settled_ = false;
-    bool deliveryQueued_ = false;
+    bool painted_ = false;
 };
 
 }  // namespace velmora::app

@@ -1,6 +1,7 @@
 #include "app/web/PlayerPage.h"
 
 #include <QPointer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
@@ -11,7 +12,8 @@
 #include "app/web/LeavePageQuestion.h"
 #include "app/web/NavigationScript.h"
 #include "app/web/PageNotice.h"
-#include "app/web/PlayerControl.h"
+#include "app/web/PagePlayerControl.h"
+#include "app/web/PlayerPort.h"
 #include "base/Log.h"
 
 namespace velmora::app {
@@ -30,13 +32,35 @@ const QString kDocumentMarkScript = QStringLiteral(R"JS((function () {
 // are dropped unseen (more could never be shown anyway).
 constexpr int kMaxDialogsAsking = 2 * DialogAllowance::kBurst;
 
+class PagePort : public PlayerPort {
+public:
+    explicit PagePort(PlayerPage* page) : PlayerPort(page), page_(page) {
+        connect(page, &PlayerPage::addressRefused, this, &PlayerPort::addressRefused);
+        connect(page, &PlayerPage::navigationRefused, this, &PlayerPort::navigationRefused);
+        connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& loading) {
+            if (loading.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+                emit loadStarted(loading.url());
+            } else if (loading.status() == QWebEngineLoadingInfo::LoadStoppedStatus &&
+                       page_->url().scheme() == QLatin1String("about")) {
+                emit loadEndedWithoutPage(loading.url());
+            }
+        });
+    }
+    PlayerControl& playerControl() const override { return page_->playerControl(); }
+    Fullscreen& fullscreen() const override { return page_->fullscreen(); }
+
+private:
+    PlayerPage* page_;
+};
+
 }  // namespace
 
 PlayerPage::PlayerPage(QObject* parent, Now now)
     : QWebEnginePage(parent),
       fullscreen_(new FullscreenController(this)),
       now_(std::move(now)),
-      playerControl_(new PlayerControl(this)) {
+      playerControl_(new PagePlayerControl(this)),
+      port_(new PagePort(this)) {
     settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     // The engine's pop-up blocker: a window.open() no user action caused gets null, as in a browser.
     settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);

@@ -26,13 +26,14 @@
 #include <memory>
 
 #include "app/web/DialogAllowance.h"
+#include "app/web/PagePlayerControl.h"
 
 class QWebEngineNewWindowRequest;
 
 namespace velmora::app {
 
 class FullscreenController;
-class PlayerControl;
+class PlayerPort;
 
 class PlayerPage : public QWebEnginePage {
     Q_OBJECT
@@ -48,7 +49,9 @@ public:
 
     FullscreenController& fullscreen() const { return *fullscreen_; }
     // The path to the page's video, in whichever frame it plays.
-    PlayerControl& playerControl() const { return *playerControl_; }
+    PagePlayerControl& playerControl() const { return *playerControl_; }
+    // The page as the window sees it (both of the above, and the refused addresses).
+    PlayerPort& port() const { return *port_; }
 
 signals:
     // A dialog's text has been shown in the view.
@@ -83,7 +86,8 @@ private:
 
     FullscreenController* fullscreen_;
     Now now_;
-    PlayerControl* playerControl_;
+    PagePlayerControl* playerControl_;
+    PlayerPort* port_;
     DialogAllowance allowance_;
     QString document_;  // the mark of the document the allowance and the notice belong to
     // False once this page is destroyed; shared with the calls the engine may still answer.

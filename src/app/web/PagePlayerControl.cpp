@@ -1,4 +1,4 @@
-#include "app/web/PlayerControl.h"
+#include "app/web/PagePlayerControl.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/FreedMemory.h"
 #include "app/QtLog.h"
 #include "library/Records.h"
 
@@ -44,8 +45,8 @@ QString scriptSource(const QString& secret) {
 
 }  // namespace
 
-PlayerControl::PlayerControl(QWebEnginePage* page)
-    : QObject(page),
+PagePlayerControl::PagePlayerControl(QWebEnginePage* page)
+    : PlayerControl(page),
       page_(page),
       secret_(randomHex()),
       prefix_(QStringLiteral("velmora-player %1 ").arg(secret_)) {
@@ -59,7 +60,7 @@ PlayerControl::PlayerControl(QWebEnginePage* page)
     page_->scripts().insert(script);
 }
 
-bool PlayerControl::takeConsoleMessage(const QString& message) {
+bool PagePlayerControl::takeConsoleMessage(const QString& message) {
     if (!message.startsWith(prefix_)) {
         return false;
     }
@@ -100,58 +101,69 @@ bool PlayerControl::takeConsoleMessage(const QString& message) {
     state_.readyState = report.value(QStringLiteral("ready")).toInt();
     state_.topFrame = report.value(QStringLiteral("top")).toBool(true);
     applyPendingSeek();
+    if (state_.ended) {
+        // Playback has stopped, for now or for the evening.
+        releaseFreedMemorySoon();
+    }
     emit stateReported(state_);
     return true;
 }
 
-void PlayerControl::startNewVideo() {
+void PagePlayerControl::startNewVideo() {
     if (!document_.isEmpty()) {
         retired_.insert(document_);
+        retiredOrder_.push_back(document_);
+        // A document gone long ago reports nothing more; the list stays as long as an evening is.
+        if (retiredOrder_.size() > kRetiredKept) {
+            retired_.remove(retiredOrder_.front());
+            retiredOrder_.pop_front();
+        }
     }
     document_.clear();
+    refused_.clear();
     state_ = {};
     pendingSeek_ = -1;
     editing_ = false;
 }
 
-void PlayerControl::play() {
+void PagePlayerControl::play() {
     send(QStringLiteral("play"));
 }
 
-void PlayerControl::pause() {
+void PagePlayerControl::pause() {
     send(QStringLiteral("pause"));
 }
 
-void PlayerControl::seek(double seconds) {
+void PagePlayerControl::seek(double seconds) {
     send(QStringLiteral("seek"), seconds);
 }
 
-void PlayerControl::setRate(double rate) {
+void PagePlayerControl::setRate(double rate) {
     send(QStringLiteral("rate"), rate);
 }
 
-void PlayerControl::seekBy(double seconds) {
+void PagePlayerControl::seekBy(double seconds) {
     send(QStringLiteral("seekBy"), seconds);
 }
 
-void PlayerControl::stepRate(double step) {
+void PagePlayerControl::stepRate(double step) {
     send(QStringLiteral("rateBy"), step);
 }
 
-void PlayerControl::stepVolume(double step) {
+void PagePlayerControl::stepVolume(double step) {
     send(QStringLiteral("volumeBy"), step);
 }
 
-void PlayerControl::togglePause() {
+void PagePlayerControl::togglePause() {
     send(QStringLiteral("toggle"));
 }
 
-void PlayerControl::seekWhenReady(double seconds) {
+void PagePlayerControl::seekWhenReady(double seconds) {
     pendingSeek_ = seconds;
     applyPendingSeek();
 }
 
-void PlayerControl::applyPendingSeek() {
+void PagePlayerControl::applyPendingSeek() {
     // HAVE_METADATA: from here on the element takes a seek.
     if (pendingSeek_ < 0 || document_.isEmpty() || state_.duration <= 0 || state_.readyState < 1) {
         return;
@@ -162,7 +174,7 @@ void PlayerControl::applyPendingSeek() {
     emit resumed(seconds);
 }
 
-void PlayerControl::send(const QString& name, double value) {
+void PagePlayerControl::send(const QString& name, double value) {
     if (document_.isEmpty() || !std::isfinite(value)) {
         return;
     }
