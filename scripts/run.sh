@@ -23,6 +23,8 @@ export VELMORA_SEARCH_HOST=127.0.0.1:$port VELMORA_MAIN_HOST=127.0.0.1:$port
 for line in 0 1 2 3 4 5 6; do
   export "VELMORA_LINE${line}_HOST=127.0.0.1:$((port + 1 + line))"
 done
+# The second portal's rule (the build tree's data/portals/qingyou.toml) follows the port as well.
+export VELMORA_PORTAL_HOSTS="qingyou.site=127.0.0.1:$((port + 8))"
 
 # The first portal on $port, its lines on the seven ports after it and the second portal (青柚影视) on
 # $port + 8. 雪原追光 gains an episode every two minutes; `kill -USR1` of the portal adds one at once.

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +28,7 @@
 #include "app/home/PosterShelf.h"
 #include "app/playback/EpisodePlayback.h"
 #include "app/playback/EpisodeRows.h"
+#include "app/portals/CandidatePanel.h"
 #include "app/web/Fullscreen.h"
 #include "app/web/HtmlView.h"
 #include "app/web/PlayerPort.h"
@@ -34,6 +36,7 @@
 #include "app/web/WebModule.h"
 #include "app/web/WebText.h"
 #include "library/OpenLibrary.h"
+#include "portals/PortalSearch.h"
 #include "posters/PosterCache.h"
 #include "settings/FilePaths.h"
 #include "settings/SettingsFile.h"
@@ -79,8 +82,8 @@ void bringToFront(QWidget* window) {
 // The list's rows as playback reads them: the current search's, of the title searched.
 class ListRows : public EpisodeRows {
 public:
-    ListRows(EpisodeList& list, const Text& title, const session::Session& session)
-        : list_(list), title_(title), session_(session) {}
+    ListRows(EpisodeList& list, const Text& title, const session::Session& session, const std::string& portal)
+        : list_(list), title_(title), session_(session), portal_(portal) {}
 
     int rowCount() const override { return list_.rowCount(); }
     QString label(int row) const override { return list_.cellText(row, 0); }
@@ -89,11 +92,13 @@ public:
     void select(int row) override { list_.selectRow(row); }
     Text title() const override { return title_; }
     std::uint64_t search() const override { return session_.currentSearch(); }
+    std::string portal() const override { return portal_; }
 
 private:
     EpisodeList& list_;
     const Text& title_;
     const session::Session& session_;
+    const std::string& portal_;
 };
 
 }  // namespace
@@ -175,8 +180,12 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, setti
     connect(home_, &HomeView::cardRemoved, this, [this](const QByteArray& title) {
         history_->update([title = textOf(title)](library::Library& library) { library.hideFromHome(title); });
     });
-    connect(home_, &HomeView::followOpened, this,
-            [this](const QByteArray& title) { searchTitle(textOf(title)); });
+    connect(home_, &HomeView::followOpened, this, [this](const QByteArray& title) {
+        if (const auto portal = cardPortals_.constFind(title); portal != cardPortals_.constEnd()) {
+            choosePortal(*portal);
+        }
+        searchTitle(textOf(title));
+    });
     connect(home_, &HomeView::unfollowRequested, this,
             [this](const QByteArray& title) { setFollowed(textOf(title), false); });
     connect(home_, &HomeView::postersWanted, this, [this](const QList<QByteArray>& titles) {
@@ -190,6 +199,23 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, setti
     auto* followKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
     followKey->setContext(Qt::WindowShortcut);
     connect(followKey, &QShortcut::activated, this, &MainWindow::toggleFollowCurrent);
+    connect(ruleSearches_, &RuleSearches::candidatesFound, this, &MainWindow::onCandidatesFound);
+    connect(ruleSearches_, &RuleSearches::portalEnded, this, &MainWindow::onPortalEnded);
+    connect(ruleSearches_, &RuleSearches::portalSilent, this, &MainWindow::onPortalSilent);
+    connect(ruleSearches_, &RuleSearches::posterLoaded, this,
+            [this](quint64 /*search*/, int portal, int candidate, const QByteArray& image) {
+                candidates_->setPoster(portal, candidate, image);
+                if (portal == openedPortal_ && candidate == openedCandidate_) {
+                    poster_->setPicture(image);
+                }
+            });
+    connect(ruleSearches_, &RuleSearches::titleRead, this, &MainWindow::onTitleRead);
+    connect(ruleSearches_, &RuleSearches::titleSilent, this, [this] {
+        statusLine_->setStatus(status::portalSilent(portals_[ruleSearch_.portals[openedPortal_]].name));
+    });
+    connect(candidates_, &CandidatePanel::candidateChosen, this, &MainWindow::onCandidateChosen);
+    connect(sourceBox_, &QComboBox::activated, this, &MainWindow::showSource);
+    connect(playback_, &EpisodePlayback::rowStarted, candidates_, &QWidget::hide);
     QTableView* recentView = menu_->groupView(kRecentGroup);
     recentView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(recentView, &QWidget::customContextMenuRequested, this, &MainWindow::showRecentMenu);
@@ -271,6 +297,19 @@ void MainWindow::createControls(QtWindowSystem& windows) {
     settingsButton_->setToolTip(QStringLiteral("网站、线路和播放的设置（Ctrl+,）"));
     settingsButton_->setGeometry(layout::kSettingsButton);
 
+    // The portal chooser, in the top row's free room beside 设置: the built-in portal first and chosen.
+    portalChooser_ = new QComboBox(this);
+    portalChooser_->setObjectName(QStringLiteral("网站选择框"));
+    portalChooser_->setToolTip(QStringLiteral("在哪个网站搜索（全部：所有启用的网站）"));
+    portalChooser_->setGeometry(layout::kPortalChooser);
+    portalChooser_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+
+    // A title's sources, over the episode list while the title lists more than one.
+    sourceBox_ = new QComboBox(this);
+    sourceBox_->setObjectName(QStringLiteral("片源选择框"));
+    sourceBox_->setToolTip(QStringLiteral("片源"));
+    sourceBox_->hide();
+
     // In the player's place while nothing plays; above the player in the stacking order.
     home_ = new HomeView(this);
     home_->setGeometry(player_->geometry());
@@ -285,8 +324,19 @@ void MainWindow::createControls(QtWindowSystem& windows) {
     followButton_->setGeometry(layout::growingControls(layout::kDefaultSize).followButton);
     followButton_->raise();
 
+    // A rule search's candidates, in the player's place until one is played.
+    candidates_ = new CandidatePanel(this);
+    candidates_->setObjectName(QStringLiteral("候选列表"));
+    candidates_->setGeometry(player_->geometry());
+    candidates_->hide();
+    ruleSearches_ = new RuleSearches(this);
+    loadPortals();
+    if (!ruleProblems_.isEmpty()) {
+        statusLine_->setStatus(status::rulesNotLoaded(ruleProblems_));
+    }
+
     history_ = new WatchHistory(this);
-    rows_ = std::make_unique<ListRows>(*episodes_, searchedTitleGbk_, session_);
+    rows_ = std::make_unique<ListRows>(*episodes_, searchedTitleGbk_, session_, listedPortal_);
     playback_ = new EpisodePlayback(player_, *history_, *rows_, lines_, this);
     playback_->setObjectName(QStringLiteral("EpisodePlayback"));
     keys_ = new PlayerKeys(
@@ -344,6 +394,7 @@ void MainWindow::onMenuItemClicked() {
     if (group == kRecentGroup && item >= 0 && static_cast<std::size_t>(item) < recentTitles_.size()) {
         // The title's bytes as recorded, not as the menu shows them; its last episode gets selected.
         const auto [title, lastEpisode] = recentTitles_[static_cast<std::size_t>(item)];
+        choosePortal(recentPortals_[static_cast<std::size_t>(item)]);
         searchTitle(title);
         labelToSelect_ = gbkToQString(lastEpisode);
         return;
@@ -363,7 +414,234 @@ void MainWindow::searchTitle(const Text& title) {
     playNextWhenFound_ = false;
     updateFollowButton();
     statusLine_->setStatus(status::searching(searchedTitle_));
-    loader_->setAddress(session_.beginSearch(title).address);
+    sourceBox_->hide();
+    episodes_->setGeometry(layout::growingControls(size()).episodes);
+    const int chosen = portalChooser_->currentIndex();
+    if (chosen <= 0) {
+        // The built-in portal: the loader view, as it always was.
+        ruleSearches_->stop();
+        candidates_->hide();
+        listedPortal_ = portals::kBuiltinId;
+        loader_->setAddress(session_.beginSearch(title).address);
+        return;
+    }
+    // Numbered like any search, so that a built-in chain still running adds nothing to the list; the
+    // loader view is not pointed anywhere.
+    session_.beginSearch(title);
+    searchOnRules(title, chosen);
+}
+
+void MainWindow::loadPortals() {
+    const char* overrides = settings::environmentLookup(portals::kHostsVariable);
+    foundRules_ = portals::discoverRules(
+        portals::ruleFolders(settings::environmentLookup, portals::currentExecutable()), session_.hosts(),
+        overrides != nullptr ? overrides : "");
+    ruleProblems_.clear();
+    for (const std::string& problem : portals::loadProblems(foundRules_)) {
+        ruleProblems_.append(QString::fromStdString(problem));
+    }
+    portals_.clear();
+    const settings::PortalChoice& choice = store_.values().portals;
+    for (const portals::FoundRule* rule :
+         portals::enabledPortals(foundRules_, choice.order, choice.disabled)) {
+        portals_.push_back({rule->id, QString::fromStdString(rule->name), rule->rule, rule->fixtures});
+    }
+    const QString kept = portalChooser_->currentData().toString();
+    portalChooser_->clear();
+    for (const RulePortal& portal : portals_) {
+        portalChooser_->addItem(portal.id == portals::kBuiltinId ? QStringLiteral("内置网站") : portal.name,
+                                QString::fromStdString(portal.id));
+    }
+    portalChooser_->addItem(QStringLiteral("全部"), QStringLiteral("*"));
+    // The portal chosen stays chosen when it is still offered; else the built-in one.
+    const int again = kept.isEmpty() ? -1 : portalChooser_->findData(kept);
+    portalChooser_->setCurrentIndex(again >= 0 ? again : 0);
+}
+
+void MainWindow::searchOnRules(const Text& title, int chosen) {
+    ruleSearch_ = {};
+    ruleSearch_.title = bytesOf(title);
+    // Nothing to follow until a candidate is opened: its title is the one followed.
+    searchedTitleGbk_.clear();
+    updateFollowButton();
+    openedPortal_ = -1;
+    openedCandidate_ = -1;
+    titleRows_ = {};
+    if (chosen >= static_cast<int>(portals_.size())) {
+        for (std::size_t i = 0; i < portals_.size(); ++i) {
+            ruleSearch_.portals.push_back(static_cast<int>(i));
+        }
+    } else {
+        ruleSearch_.portals.push_back(chosen);
+    }
+    const std::size_t count = ruleSearch_.portals.size();
+    ruleSearch_.found.resize(count);
+    ruleSearch_.failures.resize(count);
+    ruleSearch_.changed.resize(count);
+    std::vector<RulePortal> searched;
+    QStringList names;
+    for (const int portal : ruleSearch_.portals) {
+        searched.push_back(portals_[portal]);
+        names.append(portalChooser_->itemText(portal));
+    }
+    candidates_->begin(names);
+    candidates_->setGeometry(player_->geometry());
+    candidates_->show();
+    candidates_->raise();
+    ruleSearches_->search(searched, title);
+}
+
+void MainWindow::onCandidatesFound(quint64 /*search*/, int portal, const QList<FoundCandidate>& found) {
+    ruleSearch_.found[portal] = found;
+    ++ruleSearch_.ended;
+    candidates_->addCandidates(portal, found);
+    // One portal searched: its candidate of that very title (else its first) is opened at once, as the
+    // built-in portal's search opens its one title; the others stay listed to choose from.
+    if (ruleSearch_.portals.size() == 1 && !ruleSearch_.opened) {
+        int best = 0;
+        for (int i = 0; i < found.size(); ++i) {
+            if (found[i].titleGbk == ruleSearch_.title) {
+                best = i;
+                break;
+            }
+        }
+        candidates_->choose(portal, best);
+    }
+    ruleSearchOver();
+}
+
+void MainWindow::onPortalEnded(quint64 /*search*/, int portal, const QString& failure,
+                               const QString& changed) {
+    ++ruleSearch_.ended;
+    ruleSearch_.failures[portal] = failure;
+    ruleSearch_.changed[portal] = changed;
+    if (!changed.isEmpty()) {
+        candidates_->setPortalState(portal, QStringLiteral("网页似乎改版了（%1）").arg(changed));
+    } else if (!failure.isEmpty()) {
+        candidates_->setPortalState(portal, QStringLiteral("出错：%1").arg(failure));
+    } else {
+        candidates_->setPortalState(portal, QStringLiteral("没有找到"));
+    }
+    ruleSearchOver();
+}
+
+void MainWindow::onPortalSilent(quint64 /*search*/, int portal) {
+    ++ruleSearch_.ended;
+    ruleSearch_.failures[portal] =
+        status::portalSilent(portalChooser_->itemText(ruleSearch_.portals[portal]));
+    candidates_->setPortalState(portal, QStringLiteral("没有回应"));
+    ruleSearchOver();
+}
+
+void MainWindow::ruleSearchOver() {
+    if (ruleSearch_.opened) {
+        return;  // the opened title's rows tell the status line how it went
+    }
+    const int count = static_cast<int>(ruleSearch_.portals.size());
+    int candidates = 0;
+    int withCandidates = 0;
+    for (const auto& found : ruleSearch_.found) {
+        candidates += static_cast<int>(found.size());
+        withCandidates += found.isEmpty() ? 0 : 1;
+    }
+    if (ruleSearch_.ended < count) {
+        if (candidates > 0) {
+            statusLine_->setStatus(status::portalsFound(searchedTitle_, candidates, withCandidates));
+        }
+        return;
+    }
+    if (candidates > 0) {
+        statusLine_->setStatus(status::portalsFound(searchedTitle_, candidates, withCandidates));
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!ruleSearch_.changed[i].isEmpty()) {
+            statusLine_->setStatus(status::portalChanged(portalChooser_->itemText(ruleSearch_.portals[i]),
+                                                         ruleSearch_.changed[i]));
+            return;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!ruleSearch_.failures[i].isEmpty() && count == 1) {
+            statusLine_->setStatus(ruleSearch_.failures[i].startsWith(QStringLiteral("「"))
+                                       ? ruleSearch_.failures[i]
+                                       : status::portalFailed(ruleSearch_.failures[i]));
+            return;
+        }
+    }
+    statusLine_->setStatus(status::nothingFound(searchedTitle_));
+}
+
+void MainWindow::onCandidateChosen(int portal, int candidate) {
+    if (portal < 0 || portal >= static_cast<int>(ruleSearch_.found.size()) || candidate < 0 ||
+        candidate >= ruleSearch_.found[portal].size()) {
+        return;
+    }
+    ruleSearch_.opened = true;
+    openedPortal_ = portal;
+    openedCandidate_ = candidate;
+    const FoundCandidate& chosen = ruleSearch_.found[portal][candidate];
+    const RulePortal& rule = portals_[ruleSearch_.portals[portal]];
+    // Opening a title is a search of its own: what the list held goes, and the title is the candidate's.
+    playback_->searchStarted();
+    episodes_->deleteAllRows();
+    sourceBox_->hide();
+    episodes_->setGeometry(layout::growingControls(size()).episodes);
+    searchedTitleGbk_ = Text(chosen.titleGbk.constData(), static_cast<std::size_t>(chosen.titleGbk.size()));
+    searchedTitle_ = chosen.title;
+    session_.beginSearch(searchedTitleGbk_);
+    listedPortal_ = rule.id;
+    updateFollowButton();
+    if (const QByteArray image = candidates_->poster(portal, candidate); !image.isEmpty()) {
+        poster_->setPicture(image);
+    }
+    statusLine_->setStatus(status::searching(searchedTitle_));
+    ruleSearches_->open(rule, chosen);
+}
+
+void MainWindow::onTitleRead(quint64 /*open*/, const TitleRows& rows, const QString& failure,
+                             const QString& changed) {
+    titleRows_ = rows;
+    sources_.clear();
+    for (const QString& group : rows.groups) {
+        if (!group.isEmpty() && !sources_.contains(group)) {
+            sources_.append(group);
+        }
+    }
+    sourceBox_->clear();
+    if (sources_.size() > 1) {
+        sourceBox_->addItems(sources_);
+        const QRect list = layout::growingControls(size()).episodes;
+        sourceBox_->setGeometry(list.x(), list.y(), list.width(), layout::kSourceBoxHeight);
+        episodes_->setGeometry(list.adjusted(0, layout::kSourceBoxHeight, 0, 0));
+        sourceBox_->show();
+        sourceBox_->raise();
+    }
+    showSource(0);
+    if (rows.labels.isEmpty() && !changed.isEmpty()) {
+        statusLine_->setStatus(
+            status::portalChanged(portalChooser_->itemText(ruleSearch_.portals[openedPortal_]), changed));
+        return;
+    }
+    onSearchEnded(static_cast<std::size_t>(episodes_->rowCount()), failure);
+}
+
+void MainWindow::showSource(int source) {
+    const QString group = source >= 0 && source < sources_.size() ? sources_[source] : QString();
+    episodes_->deleteAllRows();
+    for (int i = 0; i < titleRows_.labels.size(); ++i) {
+        if (sources_.size() > 1 && titleRows_.groups.value(i) != group) {
+            continue;
+        }
+        const QByteArray& label = titleRows_.labels[i];
+        const QByteArray& address = titleRows_.addresses[i];
+        episodes_->appendRow(
+            gbkToQString(Text(label.constData(), static_cast<std::size_t>(label.size()))),
+            gbkToQString(Text(address.constData(), static_cast<std::size_t>(address.size()))));
+    }
+    if (source > 0) {
+        markWatchedRows();
+    }
 }
 
 void MainWindow::onSearchEnded(std::size_t rows, const QString& failure) {
@@ -435,6 +713,13 @@ void MainWindow::showHome(const HomeContents& contents) {
     for (const library::FollowRecord& follow : contents.follows) {
         followed_.insert(bytesOf(follow.title));
     }
+    cardPortals_.clear();
+    for (const library::EpisodeRecord& card : contents.cards) {
+        cardPortals_.insert(bytesOf(Text(card.title)), card.portal);
+    }
+    for (const library::FollowRecord& follow : contents.follows) {
+        cardPortals_.insert(bytesOf(Text(follow.title)), follow.portal);
+    }
     home_->setCards(contents.cards);
     home_->setFollows(contents.follows);
     updateFollowButton();
@@ -448,7 +733,21 @@ void MainWindow::setHomeShown(bool shown) {
     }
 }
 
+void MainWindow::choosePortal(const std::string& id) {
+    for (std::size_t i = 0; i < portals_.size(); ++i) {
+        if (portals_[i].id == id) {
+            portalChooser_->setCurrentIndex(static_cast<int>(i));
+            return;
+        }
+    }
+    // A portal no longer offered: the title is looked for on the built-in one.
+    portalChooser_->setCurrentIndex(0);
+}
+
 void MainWindow::onCardOpened(const QByteArray& title, const QByteArray& episode, bool finished) {
+    if (const auto portal = cardPortals_.constFind(title); portal != cardPortals_.constEnd()) {
+        choosePortal(*portal);
+    }
     searchTitle(textOf(title));
     labelToSelect_ = gbkToQString(textOf(episode));
     playWhenFound_ = true;
@@ -474,7 +773,11 @@ void MainWindow::setFollowed(const Text& title, bool followed) {
         // What is listed now counts as seen when the rows of this title are in.
         const bool listed = title == searchedTitleGbk_ && episodes_->rowCount() > 0;
         const int seen = listed ? episodes_->rowCount() : library::kUnknownCount;
-        history_->update([title, seen](library::Library& library) { library.follow(title, seen); });
+        // A title followed while its rows are listed is followed on their portal.
+        const std::string portal =
+            title == searchedTitleGbk_ ? listedPortal_ : std::string(library::kBuiltinPortal);
+        history_->update(
+            [title, seen, portal](library::Library& library) { library.follow(title, seen, 0, portal); });
         followed_.insert(bytesOf(title));
         if (title == searchedTitleGbk_) {
             keepCurrentPoster();
@@ -509,8 +812,16 @@ bool MainWindow::checkFollows() {
     std::vector<FollowWatcher::Title> titles;
     const posters::PosterCache cache(settings::posterCacheFolder(settings::environmentLookup));
     for (const QByteArray& title : std::as_const(followed_)) {
+        // The check reads the built-in portal's pages; a title followed on another portal is not there.
+        const auto portal = cardPortals_.constFind(title);
+        if (portal != cardPortals_.constEnd() && *portal != library::kBuiltinPortal) {
+            continue;
+        }
         titles.push_back({title, !cache.contains(std::string_view(title.constData(),
                                                                   static_cast<std::size_t>(title.size())))});
+    }
+    if (titles.empty()) {
+        return false;
     }
     return followWatcher_->check(std::move(titles), session_.hosts());
 }
@@ -537,10 +848,12 @@ void MainWindow::refreshRecentTitles() {
 
 void MainWindow::showRecentTitles(std::vector<library::TitleRecord> titles) {
     recentTitles_.clear();
+    recentPortals_.clear();
     QStringList texts;
     for (library::TitleRecord& title : titles) {
         texts.append(gbkToQString(title.title));
         recentTitles_.emplace_back(std::move(title.title), std::move(title.lastEpisode));
+        recentPortals_.push_back(std::move(title.portal));
     }
     menu_->setItems(std::move(texts), kRecentGroup);
 }
@@ -620,6 +933,7 @@ void MainWindow::openSettings() {
     }
     // The dialog reads the file now: it may have been edited by hand since start-up.
     settingsDialog_ = new SettingsDialog(store_);
+    settingsDialog_->showPortals(foundRules_);
     settingsDialog_->show();
 }
 
@@ -631,10 +945,15 @@ void MainWindow::onSettingsChanged(const settings::Settings& now, const settings
     history_->setRecording(now.recordHistory);
     playback_->applySettings(now);
     keys_->setBindings(now.keys);
+    if (now.portals != before.portals && now.hosts == before.hosts) {
+        loadPortals();
+    }
     if (now.hosts == before.hosts) {
         return;
     }
     session_.setHosts(now.hosts);
+    // Rule 0 names the built-in portal's hosts.
+    loadPortals();
     lines_ = PlaybackLineTable(now.hosts);
     playback_->setLines(lines_);
     prefixBox_->setText(lines_.prefix(playback_->chosenLine()));
@@ -691,6 +1010,7 @@ void MainWindow::onEpisodeDoubleClicked() {
 }
 
 void MainWindow::shutDown() {
+    ruleSearches_->stop();
     // The follow check's wait or transfer ends at once, and its thread with it.
     followWatcher_->stop();
     // What plays is recorded first; the close waits a bounded time for the write.
@@ -732,6 +1052,12 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     prefixBox_->setGeometry(places.prefixBox);
     statusLine_->setGeometry(places.statusLine);
     home_->setGeometry(places.player);
+    candidates_->setGeometry(places.player);
+    if (sourceBox_->isVisible()) {
+        sourceBox_->setGeometry(places.episodes.x(), places.episodes.y(), places.episodes.width(),
+                                layout::kSourceBoxHeight);
+        episodes_->setGeometry(places.episodes.adjusted(0, layout::kSourceBoxHeight, 0, 0));
+    }
     followButton_->setGeometry(places.followButton);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -11,18 +12,22 @@
 #include "app/SettingsStore.h"
 #include "app/UiDispatcher.h"
 #include "app/playback/PlayerKeys.h"
+#include "app/portals/RuleSearches.h"
 #include "library/Records.h"
+#include "portals/RuleCatalogue.h"
 #include "scrape/WorkerContext.h"
 #include "session/Session.h"
 #include "settings/Settings.h"
 #include "text/Text.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace velmora::app {
 
+class CandidatePanel;
 class EpisodeList;
 class FollowWatcher;
 class HomeView;
@@ -98,6 +103,16 @@ public:
     // What plays in the player, and what follows it.
     EpisodePlayback& playback() const { return *playback_; }
 
+    // The portals: every rule found (with those that did not load), and those offered by the chooser,
+    // the built-in portal first; the chooser's last item, 全部, searches all of them.
+    const std::vector<portals::FoundRule>& foundRules() const { return foundRules_; }
+    const std::vector<RulePortal>& portalsOffered() const { return portals_; }
+    QStringList ruleProblems() const { return ruleProblems_; }
+    // The id of the portal the list's rows came from ("builtin" for the built-in portal's).
+    const std::string& listedPortal() const { return listedPortal_; }
+    CandidatePanel* candidatePanel() const { return candidates_; }
+    RuleSearches& ruleSearches() const { return *ruleSearches_; }
+
     // The home view, in the player's place while nothing plays.
     HomeView& home() const { return *home_; }
     // Follows the title searched last, or unfollows it (the 追番 button and Ctrl+D); follow or
@@ -129,9 +144,21 @@ private:
     void refreshRecentTitles();
     void showRecentTitles(std::vector<library::TitleRecord> titles);
     void markWatchedRows();
+    // The portals found at start (or after the settings changed), in the chooser's order.
+    void loadPortals();
+    void searchOnRules(const Text& title, int chosen);
+    void onCandidatesFound(quint64 search, int portal, const QList<FoundCandidate>& found);
+    void onPortalEnded(quint64 search, int portal, const QString& failure, const QString& changed);
+    void onPortalSilent(quint64 search, int portal);
+    void onCandidateChosen(int portal, int candidate);
+    void onTitleRead(quint64 open, const TitleRows& rows, const QString& failure, const QString& changed);
+    void showSource(int source);
+    // Puts the chooser on the portal with id (the built-in one when it is not offered).
+    void choosePortal(const std::string& id);
+    // Every portal of the current search has answered, failed or fallen silent: the status line says how
+    // it went.
+    void ruleSearchOver();
     void showRecentMenu(const QPoint& position);
-    // The settings' consumers in the window: the session's hosts, the line table, the menu, history.
-    void onSettingsChanged(const settings::Settings& now, const settings::Settings& before);
     // The home view: its contents read again, shown, and shown in the player's place or not.
     void refreshHome();
     void showHome(const HomeContents& contents);
@@ -141,6 +168,8 @@ private:
     void updateFollowButton();
     // Keeps the current search's poster as the title's (a title played or followed).
     void keepCurrentPoster();
+    // The settings' consumers in the window: the session's hosts, the line table, the menu, history.
+    void onSettingsChanged(const settings::Settings& now, const settings::Settings& before);
 
     session::Session& session_;
     SettingsStore store_;
@@ -160,6 +189,28 @@ private:
     RollerMenu* menu_ = nullptr;           // 卷帘式菜单1
     StatusLine* statusLine_ = nullptr;     // 状态栏1
     QPushButton* settingsButton_ = nullptr;
+    QComboBox* portalChooser_ = nullptr;  // 网站选择框
+    QComboBox* sourceBox_ = nullptr;  // 片源选择框, over the list while a title lists several sources
+    CandidatePanel* candidates_ = nullptr;
+    RuleSearches* ruleSearches_ = nullptr;
+    std::vector<portals::FoundRule> foundRules_;
+    std::vector<RulePortal> portals_;
+    QStringList ruleProblems_;
+    std::string listedPortal_ = portals::kBuiltinId;
+    // The current search on rules: which portals (indexes into portals_), how each ended, its candidates.
+    struct RuleSearchState {
+        QByteArray title;  // as typed (GBK)
+        std::vector<int> portals;
+        std::vector<QList<FoundCandidate>> found;
+        std::vector<QString> failures;
+        std::vector<QString> changed;
+        int ended = 0;
+        bool opened = false;  // a candidate was opened (single-portal searches open the best one)
+    } ruleSearch_;
+    int openedPortal_ = -1;  // index into ruleSearch_.portals
+    int openedCandidate_ = -1;
+    TitleRows titleRows_;
+    QStringList sources_;
 
     std::shared_ptr<QtEpisodeSink> episodeSink_;
     std::shared_ptr<QtMenuSink> menuSink_;
@@ -185,6 +236,9 @@ private:
     bool playNextWhenFound_ = false;
     // The watched titles as listed in the group: title and its last episode (GBK).
     std::vector<std::pair<Text, Text>> recentTitles_;
+    std::vector<std::string> recentPortals_;  // the portal of each, by its id
+    // The portal of each title on the home view (cards and follows), by the title's bytes.
+    QHash<QByteArray, std::string> cardPortals_;
     QPointer<LineWindow> lineWindow_;
     QPointer<SettingsDialog> settingsDialog_;
     // Brings the start-up worker's report on the list pages to the UI thread; shared with that worker,

@@ -23,7 +23,11 @@ struct GrowingControls {
 
 GrowingControls growingControls(QSize windowSize);
 
-// The settings button, in the free room of the top row between 按钮1 and 超级链接框1.
-inline constexpr QRect kSettingsButton{600, 3, 80, 24};
+// The free room of the top row between 按钮1 and 超级链接框1: the portal chooser, then the settings
+// button.
+inline constexpr QRect kPortalChooser{594, 3, 56, 24};
+inline constexpr QRect kSettingsButton{652, 3, 34, 24};
+// The source drop-down over the episode list, which gives it this much of its height.
+inline constexpr int kSourceBoxHeight = 24;
 
 }  // namespace velmora::app::layout

@@ -2,9 +2,11 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
@@ -91,6 +93,45 @@ SettingsDialog::SettingsDialog(SettingsStore& store, QWidget* parent)
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
+    // 网站: the portals the chooser offers, and the rules that did not load.
+    auto* portalBox =
+        new QGroupBox(QStringLiteral("网站（勾选的出现在搜索框旁的选择里，上下调整次序）"), this);
+    portals_ = new QListWidget(portalBox);
+    portals_->setObjectName(QStringLiteral("网站列表"));
+    portals_->setMinimumHeight(90);
+    auto* up = new QPushButton(QStringLiteral("上移"), portalBox);
+    up->setObjectName(QStringLiteral("网站上移"));
+    auto* down = new QPushButton(QStringLiteral("下移"), portalBox);
+    down->setObjectName(QStringLiteral("网站下移"));
+    const auto move = [this](int by) {
+        const int row = portals_->currentRow();
+        const int to = row + by;
+        if (row < 0 || to < 0 || to >= portals_->count()) {
+            return;
+        }
+        QListWidgetItem* item = portals_->takeItem(row);
+        portals_->insertItem(to, item);
+        portals_->setCurrentRow(to);
+    };
+    connect(up, &QPushButton::clicked, this, [move] { move(-1); });
+    connect(down, &QPushButton::clicked, this, [move] { move(1); });
+    ruleProblems_ = new QLabel(portalBox);
+    ruleProblems_->setObjectName(QStringLiteral("规则问题"));
+    ruleProblems_->setWordWrap(true);
+    ruleProblems_->setTextFormat(Qt::PlainText);
+    ruleProblems_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ruleProblems_->setStyleSheet(QStringLiteral("color: #b00020"));
+    auto* moves = new QVBoxLayout;
+    moves->addWidget(up);
+    moves->addWidget(down);
+    moves->addStretch(1);
+    auto* portalRow = new QHBoxLayout;
+    portalRow->addWidget(portals_, 1);
+    portalRow->addLayout(moves);
+    auto* portalColumn = new QVBoxLayout(portalBox);
+    portalColumn->addLayout(portalRow);
+    portalColumn->addWidget(ruleProblems_);
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(message_, 1);
     buttons->addWidget(saveButton_);
@@ -99,6 +140,7 @@ SettingsDialog::SettingsDialog(SettingsStore& store, QWidget* parent)
     column->addWidget(file);
     column->addWidget(hint);
     column->addLayout(grid);
+    column->addWidget(portalBox);
     column->addLayout(buttons);
 
     for (int key = 0; key < settings::kKeyCount; ++key) {
@@ -203,6 +245,14 @@ bool SettingsDialog::save() {
         message_->setText(QString::fromStdString(*error));
         return false;
     }
+    const settings::PortalChoice choice = portalChoice();
+    if (choice != shownPortals_) {
+        if (const auto error = store_.savePortals(choice)) {
+            message_->setText(QString::fromStdString(*error));
+            return false;
+        }
+        shownPortals_ = choice;
+    }
     loaded_.state = settings::FileState::Read;
     for (const settings::Change& change : changes) {
         shown_.at(static_cast<std::size_t>(change.key)) = change.value;
@@ -210,6 +260,54 @@ bool SettingsDialog::save() {
     }
     message_->setText(QStringLiteral("已保存，已生效"));
     return true;
+}
+
+void SettingsDialog::showPortals(const std::vector<portals::FoundRule>& found) {
+    portals_->clear();
+    const settings::PortalChoice& choice = store_.values().portals;
+    for (const portals::FoundRule* rule : portals::enabledPortals(found, choice.order, {})) {
+        const bool builtin = rule->id == portals::kBuiltinId;
+        auto* item = new QListWidgetItem(
+            QStringLiteral("%1（%2）  %3")
+                .arg(builtin ? QStringLiteral("内置网站") : QString::fromStdString(rule->name),
+                     QString::fromStdString(rule->id),
+                     builtin ? QStringLiteral("程序自带") : QString::fromStdString(rule->file)),
+            portals_);
+        item->setData(Qt::UserRole, QString::fromStdString(rule->id));
+        const bool disabled =
+            std::find(choice.disabled.begin(), choice.disabled.end(), rule->id) != choice.disabled.end();
+        item->setCheckState(builtin || !disabled ? Qt::Checked : Qt::Unchecked);
+        if (builtin) {
+            item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+        }
+    }
+    QStringList problems;
+    for (const std::string& problem : portals::loadProblems(found)) {
+        problems.append(QString::fromStdString(problem));
+    }
+    ruleProblems_->setText(problems.isEmpty()
+                               ? QString()
+                               : QStringLiteral("没有载入的规则：\n") + problems.join(QLatin1Char('\n')));
+    shownPortals_ = portalChoice();
+}
+
+settings::PortalChoice SettingsDialog::portalChoice() const {
+    settings::PortalChoice choice;
+    for (int row = 0; row < portals_->count(); ++row) {
+        const QListWidgetItem* item = portals_->item(row);
+        const std::string id = item->data(Qt::UserRole).toString().toStdString();
+        choice.order.push_back(id);
+        if (item->checkState() != Qt::Checked) {
+            choice.disabled.push_back(id);
+        }
+    }
+    // Ids the file names that are not found now stay disabled.
+    for (const std::string& id : store_.values().portals.disabled) {
+        if (std::find(choice.order.begin(), choice.order.end(), id) == choice.order.end()) {
+            choice.disabled.push_back(id);
+        }
+    }
+    return choice;
 }
 
 }  // namespace velmora::app

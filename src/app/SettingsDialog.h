@@ -5,11 +5,13 @@
 #include <string>
 
 #include "app/SettingsStore.h"
+#include "portals/RuleCatalogue.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 
 class QCheckBox;
 class QLabel;
+class QListWidget;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -32,6 +34,13 @@ public:
 
     // Checks every field, saves when all are usable; returns whether the file was written.
     bool save();
+
+    // The 网站 page: every portal found, in the chooser's order, each enabled or not (the built-in one
+    // always), moved up and down with its buttons; the rule files that did not load, each with its
+    // FILE:LINE:COLUMN reason. A save writes [portals] when the user changed the page.
+    void showPortals(const std::vector<portals::FoundRule>& found);
+    // The page's current choice, as a save would write it.
+    settings::PortalChoice portalChoice() const;
 
 private:
     QWidget* fieldFor(int key, QWidget* parent);
@@ -56,6 +65,9 @@ private:
     QSpinBox* countdown_ = nullptr;
     std::array<QLabel*, settings::kKeyCount> reasons_{};
     QLabel* message_ = nullptr;
+    QListWidget* portals_ = nullptr;
+    QLabel* ruleProblems_ = nullptr;
+    settings::PortalChoice shownPortals_;
     QPushButton* saveButton_ = nullptr;
 };
 

@@ -36,6 +36,18 @@ std::optional<std::string> SettingsStore::save(const settings::Changes& changes)
     return std::nullopt;
 }
 
+std::optional<std::string> SettingsStore::savePortals(const settings::PortalChoice& choice) {
+    if (choice == values_.portals) {
+        return std::nullopt;
+    }
+    const std::string path = filePath();
+    if (auto error = settings::savePortals(path, choice)) {
+        return error;
+    }
+    apply(settings::loadSettings(path).values);
+    return std::nullopt;
+}
+
 std::optional<std::string> SettingsStore::setRecordHistory(bool on) {
     if (values_.recordHistory == on) {
         return std::nullopt;

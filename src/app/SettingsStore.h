@@ -33,6 +33,8 @@ public:
     // Writes the keys changes names over what the file holds now, then puts the file's values in
     // effect. The error text (Chinese, for the dialog) when nothing was written.
     std::optional<std::string> save(const settings::Changes& changes);
+    // [portals]: written over the file as it is now, then the file's values put in effect.
+    std::optional<std::string> savePortals(const settings::PortalChoice& choice);
     // history.record: in effect at once, and kept in the file when the file can be written.
     std::optional<std::string> setRecordHistory(bool on);
 

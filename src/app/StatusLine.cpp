@@ -30,6 +30,24 @@ QString portalFailed(const QString& failure) {
     return QStringLiteral("网站没有响应：%1").arg(failure);
 }
 
+QString portalChanged(const QString& portal, const QString& step) {
+    return QStringLiteral("「%1」的网页似乎改版了（%2），不是没有这部片；请更新它的规则").arg(portal, step);
+}
+
+QString portalSilent(const QString& portal) {
+    return QStringLiteral("「%1」没有回应").arg(portal);
+}
+
+QString portalsFound(const QString& title, int candidates, int portals) {
+    return QStringLiteral("「%1」：%2 个网站找到 %3 个结果")
+        .arg(title, QString::number(portals), QString::number(candidates));
+}
+
+QString rulesNotLoaded(const QStringList& problems) {
+    return QStringLiteral("有 %1 个网站规则没有载入：%2")
+        .arg(QString::number(problems.size()), problems.join(QStringLiteral("；")));
+}
+
 QString searchPageFailed() {
     return portalFailed(QStringLiteral("搜索页面打不开"));
 }

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QString>
+#include <QStringList>
 
 namespace velmora::app {
 
@@ -29,6 +30,13 @@ QString nothingFound(const QString& title);
 QString portalFailed(const QString& failure);
 // 网站没有响应：搜索页面打不开 (the loader view could not load the search page)
 QString searchPageFailed();
+// A portal read by a rule: a step found nothing where the rule's fixtures found something.
+QString portalChanged(const QString& portal, const QString& step);
+QString portalSilent(const QString& portal);  // 「青柚影视」没有回应
+// A search on several portals: candidates found on how many portals.
+QString portalsFound(const QString& title, int candidates, int portals);
+// Rule files that did not load, each as FILE:LINE:COLUMN: reason.
+QString rulesNotLoaded(const QStringList& problems);
 // Neither list page of the main site could be fetched at start-up: names the settings dialog.
 QString listPagesFailed();
 // 正在用主线路2播放第 3 集 for a numbered episode; 正在用主线路2播放「label」 for any other row.

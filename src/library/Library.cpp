@@ -48,19 +48,20 @@ double storedSeconds(double value) {
 // `seq` so that saves within one second keep their order.
 constexpr const char* kUpsertEpisode = R"sql(
 INSERT INTO episodes (title, episode, address, line, position, duration, finished, first_watched,
-                      last_watched, seq)
-VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, (SELECT ifnull(max(seq), 0) + 1 FROM episodes))
+                      last_watched, seq, portal)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, (SELECT ifnull(max(seq), 0) + 1 FROM episodes), ?9)
 ON CONFLICT (title, episode) DO UPDATE SET
     address = excluded.address, line = excluded.line, position = excluded.position,
     duration = excluded.duration, finished = excluded.finished, last_watched = excluded.last_watched,
-    seq = excluded.seq
+    seq = excluded.seq, portal = excluded.portal
 )sql";
 
 constexpr const char* kUpsertTitle = R"sql(
-INSERT INTO titles (title, last_episode, last_watched, seq)
-VALUES (?1, ?2, ?3, (SELECT ifnull(max(seq), 0) + 1 FROM titles))
+INSERT INTO titles (title, last_episode, last_watched, seq, portal)
+VALUES (?1, ?2, ?3, (SELECT ifnull(max(seq), 0) + 1 FROM titles), ?4)
 ON CONFLICT (title) DO UPDATE SET
-    last_episode = excluded.last_episode, last_watched = excluded.last_watched, seq = excluded.seq
+    last_episode = excluded.last_episode, last_watched = excluded.last_watched, seq = excluded.seq,
+    portal = excluded.portal
 )sql";
 
 // A mark written keeps the title's other one: a new row leaves it NULL, an existing row keeps it.
@@ -79,7 +80,7 @@ std::optional<double> optionalSeconds(const SQLite::Column& column) {
 }
 
 constexpr const char* kEpisodeColumns =
-    "title, episode, address, line, position, duration, finished, first_watched, last_watched";
+    "title, episode, address, line, position, duration, finished, first_watched, last_watched, portal";
 
 EpisodeRecord readEpisode(SQLite::Statement& statement) {
     EpisodeRecord record;
@@ -92,6 +93,7 @@ EpisodeRecord readEpisode(SQLite::Statement& statement) {
     record.finished = statement.getColumn(6).getInt() != 0;
     record.firstWatched = statement.getColumn(7).getInt64();
     record.lastWatched = statement.getColumn(8).getInt64();
+    record.portal = statement.getColumn(9).getString();
     return record;
 }
 
@@ -167,11 +169,13 @@ bool Library::save(const PositionUpdate& update) {
         episode.bind(6, duration);
         episode.bind(7, isFinished(position, duration, update.ended) ? 1 : 0);
         episode.bind(8, static_cast<int64_t>(at));
+        episode.bind(9, update.portal);
         episode.exec();
         SQLite::Statement title(*db_, kUpsertTitle);
         bindBytes(title, 1, update.title);
         bindBytes(title, 2, update.episode);
         title.bind(3, static_cast<int64_t>(at));
+        title.bind(4, update.portal);
         title.exec();
         transaction.commit();
         return true;
@@ -207,13 +211,13 @@ std::vector<EpisodeRecord> Library::history(std::size_t limit) const {
 std::vector<TitleRecord> Library::recentTitles(std::size_t limit) const {
     return guarded("recentTitles", std::vector<TitleRecord>(), [&] {
         SQLite::Statement query(*db_,
-                                "SELECT title, last_episode, last_watched FROM titles "
+                                "SELECT title, last_episode, last_watched, portal FROM titles "
                                 "ORDER BY last_watched DESC, seq DESC LIMIT ?1");
         query.bind(1, static_cast<int64_t>(sqlLimit(limit)));
         std::vector<TitleRecord> records;
         while (query.executeStep()) {
             records.push_back(TitleRecord{columnBytes(query.getColumn(0)), columnBytes(query.getColumn(1)),
-                                          query.getColumn(2).getInt64()});
+                                          query.getColumn(2).getInt64(), query.getColumn(3).getString()});
         }
         return records;
     });
@@ -314,7 +318,7 @@ namespace {
 
 constexpr const char* kContinueWatching = R"sql(
 SELECT e.title, e.episode, e.address, e.line, e.position, e.duration, e.finished, e.first_watched,
-       e.last_watched
+       e.last_watched, e.portal
 FROM titles t
 JOIN episodes e ON e.title = t.title AND e.episode = t.last_episode
 LEFT JOIN home_hidden h ON h.title = t.title
@@ -328,17 +332,17 @@ ON CONFLICT (title) DO UPDATE SET title_seq = excluded.title_seq
 )sql";
 
 constexpr const char* kFollow = R"sql(
-INSERT INTO follows (title, seen_count, listed_count, followed_at, checked_at, seq)
-VALUES (?1, ?2, max(?2, 0), ?3, 0, (SELECT ifnull(max(seq), 0) + 1 FROM follows))
+INSERT INTO follows (title, seen_count, listed_count, followed_at, checked_at, seq, portal)
+VALUES (?1, ?2, max(?2, 0), ?3, 0, (SELECT ifnull(max(seq), 0) + 1 FROM follows), ?4)
 ON CONFLICT (title) DO NOTHING
 )sql";
 
-constexpr const char* kFollowColumns = "title, seen_count, listed_count, followed_at, checked_at";
+constexpr const char* kFollowColumns = "title, seen_count, listed_count, followed_at, checked_at, portal";
 
 FollowRecord readFollow(SQLite::Statement& statement) {
     return FollowRecord{columnBytes(statement.getColumn(0)), statement.getColumn(1).getInt(),
-                        statement.getColumn(2).getInt(), statement.getColumn(3).getInt64(),
-                        statement.getColumn(4).getInt64()};
+                        statement.getColumn(2).getInt(),     statement.getColumn(3).getInt64(),
+                        statement.getColumn(4).getInt64(),   statement.getColumn(5).getString()};
 }
 
 bool countAllowed(int count) {
@@ -383,7 +387,7 @@ bool Library::hideFromHome(std::string_view title) {
     });
 }
 
-bool Library::follow(std::string_view title, int seenCount, std::int64_t at) {
+bool Library::follow(std::string_view title, int seenCount, std::int64_t at, const std::string& portal) {
     if (seenCount != kUnknownCount && !countAllowed(seenCount)) {
         base::logWarning(base::LogArea::Library,
                          "follow refused: " + std::to_string(seenCount) + " episodes for " + file_.string());
@@ -395,6 +399,7 @@ bool Library::follow(std::string_view title, int seenCount, std::int64_t at) {
         bindBytes(statement, 1, title);
         statement.bind(2, seenCount);
         statement.bind(3, static_cast<int64_t>(at > 0 ? at : base::unixNow()));
+        statement.bind(4, portal);
         statement.exec();
         transaction.commit();
         return true;

@@ -61,7 +61,9 @@ public:
     // the title and the portal listed count) and setListedCount (a check's answer; it also sets an
     // unknown seen count, the first look being the baseline) change only a
     // followed title and return false for any other.
-    bool follow(std::string_view title, int seenCount, std::int64_t at = 0);
+    // portal: the id of the portal the title is followed on.
+    bool follow(std::string_view title, int seenCount, std::int64_t at = 0,
+                const std::string& portal = kBuiltinPortal);
     bool unfollow(std::string_view title);
     std::optional<FollowRecord> followed(std::string_view title) const;
     std::vector<FollowRecord> follows(std::size_t limit = SIZE_MAX) const;

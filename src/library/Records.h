@@ -8,6 +8,9 @@
 
 namespace velmora::library {
 
+// The portal of records kept before there were several, and of the built-in portal's titles.
+inline constexpr const char* kBuiltinPortal = "builtin";
+
 struct EpisodeRecord {
     std::string title;      // the searched title, bytes as the program holds them (GBK), stored exactly
     std::string episode;    // the row's label (column 0), bytes as scraped
@@ -18,12 +21,14 @@ struct EpisodeRecord {
     bool finished = false;  // it ended, or stopped in its last 5 %
     std::int64_t firstWatched = 0;  // Unix seconds, UTC
     std::int64_t lastWatched = 0;
+    std::string portal = kBuiltinPortal;  // the id of the portal the title came from
 };
 
 struct TitleRecord {
     std::string title;
     std::string lastEpisode;
     std::int64_t lastWatched = 0;
+    std::string portal = kBuiltinPortal;
 };
 
 // A title's marks, in seconds from the start of each of its episodes: where the opening ends and where
@@ -40,6 +45,7 @@ struct PositionUpdate {
     double position = 0, duration = 0;
     bool ended = false;
     std::int64_t at = 0;
+    std::string portal = kBuiltinPortal;
 };
 
 // A followed title. seenCount: the episodes the portal listed when the user last opened the title
@@ -51,6 +57,7 @@ struct FollowRecord {
     int listedCount = 0;
     std::int64_t followedAt = 0;  // Unix seconds, UTC
     std::int64_t checkedAt = 0;   // 0: not checked yet
+    std::string portal = kBuiltinPortal;
     bool hasNew() const { return seenCount >= 0 && listedCount > seenCount; }
 };
 

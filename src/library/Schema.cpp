@@ -64,6 +64,13 @@ CREATE TABLE home_hidden (
     title_seq INTEGER NOT NULL
 );
 )sql",
+    // The portal a title came from (a rule's id); everything kept before there were several portals
+    // came from the built-in one.
+    R"sql(
+ALTER TABLE episodes ADD COLUMN portal TEXT NOT NULL DEFAULT 'builtin';
+ALTER TABLE titles ADD COLUMN portal TEXT NOT NULL DEFAULT 'builtin';
+ALTER TABLE follows ADD COLUMN portal TEXT NOT NULL DEFAULT 'builtin';
+)sql",
 };
 
 int pragmaInt(SQLite::Database& db, const char* query) {

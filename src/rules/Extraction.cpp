@@ -99,6 +99,7 @@ EpisodeResult readEpisodes(const Rule& rule, const Text& page, const std::string
         Tracer tracer(tracing);
         LayoutTrace trace{.name = layout.name};
         std::vector<EpisodeRow> rows;
+        std::vector<Text> rowGroups;
         std::size_t found = 0;
         Scope scope = pageScope;
         bool haveScope = true;
@@ -128,6 +129,7 @@ EpisodeResult readEpisodes(const Rule& rule, const Text& page, const std::string
                 }
             }
             rows.push_back({formatted(layout.labelFormat, label, group, n, address), std::move(row)});
+            rowGroups.push_back(group);
         };
         for (const Scope& group : groups) {
             Text groupName;
@@ -169,6 +171,7 @@ EpisodeResult readEpisodes(const Rule& rule, const Text& page, const std::string
         result.layouts.push_back(std::move(trace));
         if (found > 0) {
             result.rows = std::move(rows);
+            result.groups = std::move(rowGroups);
             result.matchedLayout = static_cast<int>(index);
             break;
         }

@@ -45,6 +45,8 @@ void PrintTo(const EpisodeRow& row, std::ostream* out);
 
 struct EpisodeResult {
     std::vector<EpisodeRow> rows{};
+    // The group (source) each row was listed under, row for row; empty texts for a layout without groups.
+    std::vector<Text> groups{};
     int matchedLayout = -1;              // 0-based; -1: none matched
     std::vector<LayoutTrace> layouts{};  // the layouts tried, in order
 };

@@ -38,22 +38,30 @@ int statusOf(const std::string& headers) {
 
 class NetworkFetcher : public Fetcher {
 public:
+    NetworkFetcher(http::CancelToken* cancel, std::chrono::milliseconds maxTime)
+        : cancel_(cancel), maxTime_(maxTime) {}
+
     void fetch(Exchange& exchange) override {
         Text headers;
         Text message;
         ByteBuffer bytes;
         http::RequestError error = http::RequestError::none;
-        http::webRequest({.address = exchange.url,
-                          .method = exchange.method == "POST" ? 1 : 0,
-                          .body = exchange.requestBody,
-                          .headers = exchange.requestHeaders,
-                          .responseHeaders = &headers,
-                          .noRedirect = true,
-                          .message = &message,
-                          .responseBytes = &bytes,
-                          .error = &error,
-                          .maxTime = http::kWorkerPageDeadline,
-                          .maxBodyBytes = http::kMaxPageBytes});
+        const http::WebRequest request{.address = exchange.url,
+                                       .method = exchange.method == "POST" ? 1 : 0,
+                                       .body = exchange.requestBody,
+                                       .headers = exchange.requestHeaders,
+                                       .responseHeaders = &headers,
+                                       .noRedirect = true,
+                                       .message = &message,
+                                       .responseBytes = &bytes,
+                                       .error = &error,
+                                       .maxTime = maxTime_,
+                                       .maxBodyBytes = http::kMaxPageBytes};
+        if (cancel_ != nullptr) {
+            http::webRequest(request, *cancel_);
+        } else {
+            http::webRequest(request);
+        }
         exchange.responseHeaders = headers;
         exchange.body.assign(bytes.begin(), bytes.end());
         exchange.status = statusOf(exchange.responseHeaders);
@@ -61,6 +69,10 @@ public:
             exchange.failure = text::gbkToUtf8(message);  // the numbered texts are GBK
         }
     }
+
+private:
+    http::CancelToken* cancel_;
+    std::chrono::milliseconds maxTime_;
 };
 
 bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
@@ -93,7 +105,11 @@ std::string numbered(std::size_t n, const char* suffix) {
 }  // namespace
 
 std::unique_ptr<Fetcher> networkFetcher() {
-    return std::make_unique<NetworkFetcher>();
+    return std::make_unique<NetworkFetcher>(nullptr, http::kWorkerPageDeadline);
+}
+
+std::unique_ptr<Fetcher> networkFetcher(http::CancelToken& cancel, std::chrono::milliseconds maxTime) {
+    return std::make_unique<NetworkFetcher>(&cancel, maxTime);
 }
 
 RecordingFetcher::RecordingFetcher(Fetcher& inner, std::filesystem::path folder)

@@ -4,12 +4,14 @@
 // itself). The network fetcher goes through webRequest with the program's limits; the recording one
 // keeps every exchange in a folder that the replaying one answers from with no network at all.
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "http/CancelToken.h"
 #include "text/Text.h"
 
 namespace velmora::rules {
@@ -37,6 +39,8 @@ public:
 
 // webRequest: the program's default headers, 32 MiB and 60 s at most, no redirect followed.
 std::unique_ptr<Fetcher> networkFetcher();
+// The same under cancel (every transfer ends at once when it is cancelled) and at most maxTime each.
+std::unique_ptr<Fetcher> networkFetcher(http::CancelToken& cancel, std::chrono::milliseconds maxTime);
 
 // Passes each exchange to inner and saves it in folder: NNN.headers and NNN.body per answer and
 // index.json listing them. The folder is made if missing.
@@ -66,6 +70,8 @@ public:
     // Nullptr with why set when the folder holds no readable recording.
     static std::unique_ptr<ReplayFetcher> open(const std::filesystem::path& folder, std::string& why);
     void fetch(Exchange& exchange) override;
+    // The recorded exchanges, in the order of the run.
+    const std::vector<Exchange>& exchanges() const { return exchanges_; }
     bool reachesPortal() const override { return false; }
     // The run as recorded (empty when the recording does not say).
     const std::string& title() const { return title_; }

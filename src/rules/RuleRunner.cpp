@@ -248,39 +248,42 @@ std::string nothingFound(const std::vector<FieldTrace>& fields, const std::vecto
 
 }  // namespace
 
-RunReport RuleRunner::run(const RunOptions& options) {
-    RunReport report;
+StepTrace RuleRunner::searchStep(const Text& title, std::vector<Candidate>& candidates) {
     StepTrace search{.name = "search"};
-    const auto answer = get(searchAddress(rule_, options.title), rule_.search.pageEncoding, search,
-                            rule_.search.post, searchBody(rule_, options.title));
+    const auto answer = get(searchAddress(rule_, title), rule_.search.pageEncoding, search, rule_.search.post,
+                            searchBody(rule_, title));
     if (answer) {
         ResultsResult results = readResults(rule_, answer->text, answer->address, Tracing::On);
         search.fields = std::move(results.fields);
-        report.candidates = std::move(results.candidates);
-        if (report.candidates.empty()) {
+        candidates = std::move(results.candidates);
+        if (candidates.empty()) {
             search.note = nothingFound(search.fields, search.requests);
         }
     }
-    report.steps.push_back(std::move(search));
+    return search;
+}
+
+StepTrace RuleRunner::titleStep(const std::string& link, EpisodeResult& episodes) {
+    StepTrace title{.name = "title page"};
+    if (const auto page = get(link, std::nullopt, title)) {
+        episodes = readEpisodes(rule_, page->text, page->address, Tracing::On);
+        title.layouts = episodes.layouts;
+        if (episodes.matchedLayout < 0) {
+            title.note =
+                "no layout matched; first: " +
+                nothingFound(title.layouts.empty() ? std::vector<FieldTrace>() : title.layouts.front().fields,
+                             title.requests);
+        }
+    }
+    return title;
+}
+
+RunReport RuleRunner::run(const RunOptions& options) {
+    RunReport report;
+    report.steps.push_back(searchStep(options.title, report.candidates));
 
     if (options.pick >= 1 && options.pick <= report.candidates.size()) {
-        StepTrace title{.name = "title page"};
-        const Candidate& chosen = report.candidates[options.pick - 1];
-        if (const auto page = get(chosen.link, std::nullopt, title)) {
-            report.episodes = readEpisodes(rule_, page->text, page->address, Tracing::On);
-            title.layouts = report.episodes.layouts;
-            if (report.episodes.matchedLayout < 0) {
-                std::vector<FieldTrace> all;
-                for (const auto& layout : title.layouts) {
-                    all.insert(all.end(), layout.fields.begin(), layout.fields.end());
-                }
-                title.note = "no layout matched; first: " + nothingFound(title.layouts.empty()
-                                                                             ? std::vector<FieldTrace>()
-                                                                             : title.layouts.front().fields,
-                                                                         title.requests);
-            }
-        }
-        report.steps.push_back(std::move(title));
+        report.steps.push_back(titleStep(report.candidates[options.pick - 1].link, report.episodes));
     } else if (!report.candidates.empty()) {
         report.steps.push_back({.name = "title page",
                                 .note = "there are " + std::to_string(report.candidates.size()) +

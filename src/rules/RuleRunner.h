@@ -66,6 +66,10 @@ public:
     RuleRunner(const Rule& rule, Fetcher& fetcher);
 
     RunReport run(const RunOptions& options);
+    // The steps of a run one at a time, as the program takes them: the search for a title (its
+    // candidates), and a candidate's title page (its rows).
+    StepTrace searchStep(const Text& title, std::vector<Candidate>& candidates);
+    StepTrace titleStep(const std::string& link, EpisodeResult& episodes);
 
     // One page, redirects followed, converted to the rule's encoding; nullopt after a failure or a
     // refusal (in the trace).

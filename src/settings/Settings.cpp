@@ -136,4 +136,11 @@ std::string_view sourceName(Source source) {
     return "default";
 }
 
+bool isPortalId(std::string_view id) {
+    constexpr std::size_t kMostBytes = 32;
+    return !id.empty() && id.size() <= kMostBytes && std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+
 }  // namespace velmora::settings

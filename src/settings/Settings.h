@@ -9,11 +9,24 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "hosts/HostConfig.h"
 #include "settings/KeyTable.h"
 
 namespace velmora::settings {
+
+// Which portals the chooser offers and in what order ([portals] in the file): order names rule ids to
+// put first, in that order (the others follow as found); disabled names ids left out. The built-in
+// portal is never left out.
+struct PortalChoice {
+    std::vector<std::string> order{};
+    std::vector<std::string> disabled{};
+    bool operator==(const PortalChoice&) const = default;
+};
+// At most this many ids in each list; an id is [a-z0-9_-], 1 to 32 bytes, as a rule's id.
+inline constexpr std::size_t kMaxPortalIds = 64;
+bool isPortalId(std::string_view id);
 
 struct Settings {
     hosts::HostConfig hosts{};
@@ -23,6 +36,8 @@ struct Settings {
     // The player's keys: the file's [keys] table over the defaults (KeyTable.h); not among keys() below,
     // the dialog does not show them and a save keeps the file's table as written.
     KeyBindings keys = defaultKeyBindings();
+    // Not among keys() either: the dialog's portal page edits it and saves it with savePortals.
+    PortalChoice portals{};
 };
 
 inline constexpr int kMinCountdown = 0;

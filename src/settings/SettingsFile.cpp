@@ -1,6 +1,7 @@
 #include "settings/SettingsFile.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <vector>
@@ -26,8 +27,9 @@ int findKey(std::string_view table, std::string_view name) {
 }
 
 bool isKnownTable(std::string_view table) {
-    return table == "keys" || std::any_of(keys().begin(), keys().end(),
-                                          [table](const KeySpec& spec) { return spec.table == table; });
+    return table == "keys" || table == "portals" ||
+           std::any_of(keys().begin(), keys().end(),
+                       [table](const KeySpec& spec) { return spec.table == table; });
 }
 
 // The node as a value of the kind it holds, nullopt for kinds no key takes (floats, arrays, dates...).
@@ -133,11 +135,47 @@ void readKeyBindings(const toml::table& table, KeyBindings& bindings, std::vecto
     }
 }
 
+// The [portals] table: order and disabled, each an array of rule ids. A bad entry is reported and
+// left out; a bad list leaves the default (empty).
+void readPortalChoice(const toml::table& table, PortalChoice& choice, std::vector<FileProblem>& problems) {
+    for (const auto& [name, node] : table) {
+        const std::string path = "portals." + std::string(name.str());
+        std::vector<std::string>* list = name.str() == "order"      ? &choice.order
+                                         : name.str() == "disabled" ? &choice.disabled
+                                                                    : nullptr;
+        if (list == nullptr) {
+            problems.push_back({lineOf(name.source()), "未知的键「" + path + "」"});
+            continue;
+        }
+        const auto* array = node.as_array();
+        if (array == nullptr || array->size() > kMaxPortalIds) {
+            problems.push_back({lineOf(node.source()), "「" + path + "」应为网站 id 的数组（至多 " +
+                                                           std::to_string(kMaxPortalIds) + " 个）"});
+            continue;
+        }
+        for (const toml::node& entry : *array) {
+            const auto* id = entry.as_string();
+            if (id == nullptr || !isPortalId(id->get())) {
+                problems.push_back({lineOf(entry.source()),
+                                    "「" + path + "」里有一项不是网站 id（小写字母、数字、_ 和 -）"});
+                continue;
+            }
+            if (std::find(list->begin(), list->end(), id->get()) == list->end()) {
+                list->push_back(id->get());
+            }
+        }
+    }
+}
+
 void readKeys(const toml::table& root, LoadedSettings& loaded) {
     std::vector<FileProblem> problems;
     for (const auto& [tableName, tableNode] : root) {
         if (tableName.str() == "keys" && tableNode.is_table()) {
             readKeyBindings(*tableNode.as_table(), loaded.values.keys, problems);
+            continue;
+        }
+        if (tableName.str() == "portals" && tableNode.is_table()) {
+            readPortalChoice(*tableNode.as_table(), loaded.values.portals, problems);
             continue;
         }
         if (!isKnownTable(tableName.str())) {
@@ -227,17 +265,11 @@ Changes everyKey(const Settings& values) {
     return changes;
 }
 
-std::optional<std::string> saveChanges(const std::string& path, const Changes& changes) {
-    for (const Change& change : changes) {
-        if (change.key < 0 || change.key >= kKeyCount) {
-            return "no such key";
-        }
-        if (const auto problem = problemWith(change.key, change.value)) {
-            return keyPath(change.key) + " " + *problem;
-        }
-    }
-    // Read again now: the file may have changed since it was shown, and what it holds now is what must
-    // be kept.
+namespace {
+
+// Reads the file as it is now, lets edit change its table and writes it back through a temporary file:
+// whatever else it holds (another program's save meanwhile, keys written by hand) stays.
+std::optional<std::string> rewrite(const std::string& path, const std::function<void(toml::table&)>& edit) {
     const FileText file = readWholeFile(path);
     if (file.status == FileStatus::Unreadable) {
         return "设置文件 " + path + " 读不出（" + file.error + "），不会改写它";
@@ -251,16 +283,7 @@ std::optional<std::string> saveChanges(const std::string& path, const Changes& c
         }
         root = std::move(*parsed.table);
     }
-    for (const Change& change : changes) {
-        const KeySpec& spec = keys().at(static_cast<std::size_t>(change.key));
-        toml::node* tableNode = root.get(spec.table);
-        if (tableNode == nullptr || !tableNode->is_table()) {
-            root.insert_or_assign(spec.table, toml::table{});
-            tableNode = root.get(spec.table);
-        }
-        toml::table& table = *tableNode->as_table();
-        std::visit([&table, &spec](const auto& v) { table.insert_or_assign(spec.name, v); }, change.value);
-    }
+    edit(root);
     std::ostringstream out;
     out << root << '\n';
     if (auto error = replaceFile(path, out.str())) {
@@ -268,6 +291,57 @@ std::optional<std::string> saveChanges(const std::string& path, const Changes& c
         return "保存失败：" + *error;
     }
     return std::nullopt;
+}
+
+toml::table& tableIn(toml::table& root, std::string_view name) {
+    toml::node* node = root.get(name);
+    if (node == nullptr || !node->is_table()) {
+        root.insert_or_assign(name, toml::table{});
+        node = root.get(name);
+    }
+    return *node->as_table();
+}
+
+}  // namespace
+
+std::optional<std::string> saveChanges(const std::string& path, const Changes& changes) {
+    for (const Change& change : changes) {
+        if (change.key < 0 || change.key >= kKeyCount) {
+            return "no such key";
+        }
+        if (const auto problem = problemWith(change.key, change.value)) {
+            return keyPath(change.key) + " " + *problem;
+        }
+    }
+    // Read again now: the file may have changed since it was shown, and what it holds now is what must
+    // be kept.
+    return rewrite(path, [&changes](toml::table& root) {
+        for (const Change& change : changes) {
+            const KeySpec& spec = keys().at(static_cast<std::size_t>(change.key));
+            toml::table& table = tableIn(root, spec.table);
+            std::visit([&table, &spec](const auto& v) { table.insert_or_assign(spec.name, v); },
+                       change.value);
+        }
+    });
+}
+
+std::optional<std::string> savePortals(const std::string& path, const PortalChoice& choice) {
+    for (const auto* list : {&choice.order, &choice.disabled}) {
+        if (list->size() > kMaxPortalIds || !std::all_of(list->begin(), list->end(), isPortalId)) {
+            return "portals: not a list of portal ids";
+        }
+    }
+    return rewrite(path, [&choice](toml::table& root) {
+        toml::table& table = tableIn(root, "portals");
+        for (const auto& [name, list] :
+             {std::pair{"order", &choice.order}, std::pair{"disabled", &choice.disabled}}) {
+            toml::array ids;
+            for (const std::string& id : *list) {
+                ids.push_back(id);
+            }
+            table.insert_or_assign(name, std::move(ids));
+        }
+    });
 }
 
 std::optional<std::string> saveSettings(const std::string& path, const Settings& values) {

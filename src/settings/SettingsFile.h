@@ -66,6 +66,8 @@ Changes everyKey(const Settings& values);
 // Refuses a file that cannot be read whole or parsed now, and values with a problem. The error text
 // (Chinese, for the dialog) on failure.
 std::optional<std::string> saveChanges(const std::string& path, const Changes& changes);
+// Writes [portals] (order and disabled) the same way.
+std::optional<std::string> savePortals(const std::string& path, const PortalChoice& choice);
 // saveChanges with every key of values.
 std::optional<std::string> saveSettings(const std::string& path, const Settings& values);
 

@@ -91,7 +91,7 @@ private slots:
         auto* button = app.window().findChild<QPushButton*>(QStringLiteral("设置按钮"));
         QVERIFY(button != nullptr);
         QCOMPARE(button->text(), QStringLiteral("设置"));
-        QCOMPARE(button->geometry(), QRect(600, 3, 80, 24));
+        QCOMPARE(button->geometry(), QRect(652, 3, 34, 24));
 
         app.window().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&app.window()));

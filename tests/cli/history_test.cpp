@@ -30,7 +30,8 @@ void seed(const fs::path& file) {
     ASSERT_NE(opened.library, nullptr) << opened.message;
     ASSERT_TRUE(opened.library->save(
         {kGbkTitle, kGbkEpisode, "https://v.example/p?id=4&x=\"q\"", 2, 1432.5, 1440, true, 1700000000}));
-    ASSERT_TRUE(opened.library->save({"Plain\tTitle", "Ep 1", "a1", 0, 754, 3725, false, 1700000600}));
+    ASSERT_TRUE(
+        opened.library->save({"Plain\tTitle", "Ep 1", "a1", 0, 754, 3725, false, 1700000600, "qingyou"}));
 }
 
 CliOptions env(const library::test::TempFolder& folder) {
@@ -57,11 +58,11 @@ TEST(CliHistory, ListsMostRecentFirstAsTextAndAsJson) {
               "[\n"
               "  {\"title\": \"Plain\\tTitle\", \"episode\": \"Ep 1\", \"address\": \"a1\", \"line\": 0, "
               "\"position\": 754, \"duration\": 3725, \"finished\": false, \"watched_at\": "
-              "\"2023-11-14T22:23:20Z\"},\n"
+              "\"2023-11-14T22:23:20Z\", \"portal\": \"qingyou\"},\n"
               "  {\"title\": \"逆袭\", \"episode\": \"第4集\", \"address\": "
               "\"https://v.example/p?id=4&x=\\\"q\\\"\", "
               "\"line\": 2, \"position\": 1432.5, \"duration\": 1440, \"finished\": true, \"watched_at\": "
-              "\"2023-11-14T22:13:20Z\"}\n"
+              "\"2023-11-14T22:13:20Z\", \"portal\": \"builtin\"}\n"
               "]\n");
 }
 

@@ -185,17 +185,100 @@ TEST_F(CliRule, TheSecondPortalsRuleChecksAndRuns) {
               "http://" + qingyou.host() + "/api/search?wd=%E6%98%9F%E7%A0%82%E6%97%85%E4%BA%BA");
 }
 
+// The build tree's installed rules, beside velmora-cli (build/<preset>/tools/cli/velmora-cli).
+std::filesystem::path installedRules() {
+    return std::filesystem::path(VELMORA_CLI_PATH).parent_path().parent_path().parent_path() / "data/portals";
+}
+
+TEST_F(CliRule, ListShowsEveryRuleFoundAndTheOneUsedPerId) {
+    TempFolder home;
+    const std::filesystem::path mine = home.path() / "velmora/portals";
+    std::filesystem::create_directories(mine);
+    CliOptions options = onPortal();
+    options.env["XDG_CONFIG_HOME"] = home.path().string();
+    const CliResult shown = runCli({"rule", "show", "qingyou"}, options);
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    std::string copy = shown.out;
+    copy.replace(copy.find("name = \"青柚影视\""), std::string("name = \"青柚影视\"").size(),
+                 "name = \"我的青柚\"");
+    writeFile(mine / "qingyou.toml", copy);
+    writeFile(mine / "broken.toml", "format = 1\n[portal]\nid = \"broken\"\n[portal]\n");
+
+    const CliResult r = runCli({"rule", "list", "--json"}, options);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const nlohmann::json list = nlohmann::json::parse(r.out);
+    ASSERT_EQ(list.size(), 4u) << r.out;
+    const struct {
+        const char* id;
+        const char* name;
+        const char* origin;
+        bool loaded;
+        bool wins;
+    } expected[] = {{"builtin", "Velmora built-in portal", "built-in", true, true},
+                    {"qingyou", "青柚影视", "installed", true, false},
+                    {"broken", "broken", "user", false, false},
+                    {"qingyou", "我的青柚", "user", true, true}};
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(list[i]["id"], expected[i].id);
+        EXPECT_EQ(list[i]["name"], expected[i].name);
+        EXPECT_EQ(list[i]["origin"], expected[i].origin);
+        EXPECT_EQ(list[i]["loaded"], expected[i].loaded);
+        EXPECT_EQ(list[i]["wins"], expected[i].wins);
+    }
+    EXPECT_TRUE(list[0]["file"].is_null());
+    EXPECT_EQ(list[3]["file"], (mine / "qingyou.toml").string());
+    ASSERT_EQ(list[2]["errors"].size(), 1u);
+    EXPECT_EQ(list[2]["errors"][0].get<std::string>().rfind((mine / "broken.toml").string() + ":4:", 0), 0u)
+        << list[2]["errors"][0];
+
+    // The rule used for an id is the user's, and rule show prints it as the file has it.
+    const CliResult again = runCli({"rule", "show", "qingyou"}, options);
+    EXPECT_EQ(again.out, copy);
+}
+
+// A portal whose search answer lost its list, against the rule's recorded run: the trace names the step.
+TEST_F(CliRule, TestTellsAChangedPageFromAnEmptySearch) {
+    loopback::LoopbackServer changed([](const loopback::Request& request, loopback::Connection& connection) {
+        loopback::Response response;
+        response.headers = {{"Content-Type", "application/json; charset=utf-8"}};
+        response.body = request.target.find("%E6%B2%A1") != std::string::npos ? R"({"code":200,"list":[]})"
+                                                                              : R"({"code":200,"data":[]})";
+        connection.respond(response);
+    });
+    const std::string rule = (installedRules() / "qingyou.toml").string();
+    const std::string host = "site=127.0.0.1:" + std::to_string(changed.port());
+    const struct {
+        const char* title;
+        bool told;
+    } cases[] = {{"雪原追光", true}, {"没有", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const CliResult r = runCli({"rule", "test", rule, "--title", c.title, "--host", host}, onPortal());
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out.find("the portal's page seems to have changed") != std::string::npos, c.told)
+            << r.out;
+        if (c.told) {
+            EXPECT_NE(
+                r.out.find(
+                    "the portal's page seems to have changed (search: items: JSON pointer /list not found)"),
+                std::string::npos)
+                << r.out;
+        }
+    }
+}
+
 TEST_F(CliRule, UsageErrors) {
     struct UsageCase {
         std::vector<std::string> args;
         std::string message;
     };
     const UsageCase cases[] = {
-        {{"rule", "show", "other"}, "rule show takes \"builtin\""},
+        {{"rule", "show"}, "rule show takes one ID"},
         {{"rule", "test", "builtin"}, "rule test needs --title"},
         {{"rule", "test", "builtin", "--title", "x", "--host", "cdn=1.2.3.4"},
          "--host: the rule declares no host named cdn"},
-        {{"rule", "run"}, "the actions are show, check and test, not \"run\""},
+        {{"rule", "run"}, "the actions are list, show, check and test, not \"run\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

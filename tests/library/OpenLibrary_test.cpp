@@ -54,7 +54,7 @@ TEST(OpenLibrary, MakesTheFolderAndAWalFileAtTheCurrentSchemaThenReopensIt) {
     {
         SQLite::Database raw(file.string());
         EXPECT_EQ(raw.execAndGet("PRAGMA journal_mode").getString(), "wal");
-        EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 3);
+        EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 4);
         EXPECT_EQ(raw.execAndGet("PRAGMA application_id").getInt(), 0x566C6D52);
     }
 
@@ -241,7 +241,7 @@ TEST(OpenLibrary, AVersionOneFileKeepsItsEpisodesAndGainsTitleMarks) {
     opened.library.reset();
 
     SQLite::Database raw(file.string());
-    EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 3);
+    EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 4);
     EXPECT_EQ(raw.execAndGet("PRAGMA application_id").getInt(), 0x566C6D52);
     EXPECT_EQ(
         raw.execAndGet("SELECT group_concat(name || ' ' || type || ' ' || \"notnull\" || ' ' || pk, ', ') "
@@ -276,9 +276,46 @@ PRAGMA user_version = 2;
     EXPECT_EQ(opened.library->followed(title)->seenCount, 4);
     opened.library.reset();
     SQLite::Database raw(file.string());
-    EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 3);
+    EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 4);
     EXPECT_EQ(raw.execAndGet("SELECT count(*) FROM episodes").getInt(), 1);
     EXPECT_EQ(raw.execAndGet("SELECT count(*) FROM titles").getInt(), 1);
+}
+
+// A file of the third release keeps every record as the built-in portal's; records saved since keep
+// their own portal.
+TEST(OpenLibrary, AVersionThreeFileKeepsItsRecordsAsTheBuiltInPortals) {
+    const std::string title = "\xC4\xE6\xCF\xAE";
+    test::TempFolder folder;
+    const fs::path file = folder.libraryFile();
+    makeVersionOneFile(file);
+    {
+        SQLite::Database raw(file.string(), SQLite::OPEN_READWRITE);
+        raw.exec(R"sql(
+CREATE TABLE title_marks (title BLOB NOT NULL PRIMARY KEY, opening_end REAL, ending_start REAL);
+CREATE TABLE follows (title BLOB NOT NULL PRIMARY KEY, seen_count INTEGER NOT NULL,
+    listed_count INTEGER NOT NULL, followed_at INTEGER NOT NULL, checked_at INTEGER NOT NULL,
+    seq INTEGER NOT NULL);
+CREATE TABLE home_hidden (title BLOB NOT NULL PRIMARY KEY, title_seq INTEGER NOT NULL);
+INSERT INTO follows VALUES (X'C4E6CFAE', 4, 4, 1700000000, 0, 1);
+PRAGMA user_version = 3;
+)sql");
+    }
+    auto opened = openLibrary(file);
+    ASSERT_EQ(opened.outcome, OpenOutcome::Opened) << opened.message;
+    ASSERT_EQ(opened.library->history().size(), 1u);
+    EXPECT_EQ(opened.library->history().front().portal, "builtin");
+    EXPECT_EQ(opened.library->recentTitles().front().portal, "builtin");
+    EXPECT_EQ(opened.library->followed(title)->portal, "builtin");
+    ASSERT_EQ(opened.library->continueWatching().size(), 1u);
+    EXPECT_EQ(opened.library->continueWatching().front().portal, "builtin");
+
+    ASSERT_TRUE(
+        opened.library->save({.title = "Other", .episode = "1", .address = "/a", .portal = "qingyou"}));
+    ASSERT_TRUE(opened.library->follow("Other", 3, 0, "qingyou"));
+    EXPECT_EQ(opened.library->history().front().portal, "qingyou");
+    EXPECT_EQ(opened.library->recentTitles().front().portal, "qingyou");
+    EXPECT_EQ(opened.library->followed("Other")->portal, "qingyou");
+    EXPECT_EQ(opened.library->followed(title)->portal, "builtin");
 }
 
 // A file from a later release is ours: it is left alone, not moved aside.

@@ -352,6 +352,42 @@ TEST(SettingsSaveTest, WritesOnlyTheChangedKeysOverTheFileAsItIsNow) {
     EXPECT_EQ(info.st_mode & 07777, 0644U);
 }
 
+// [portals]: the order and the portals left out, each entry checked at its line; a save writes the table
+// over the file as it is then and keeps the rest.
+TEST(SettingsPortalsTest, ReadsTheChoiceReportsBadEntriesAndSavesOverTheFile) {
+    const TempFolder folder;
+    const std::string path = folder.file("velmora.toml");
+    writeText(path,
+              "[history]\nrecord = false\n\n[portals]\norder = [\"qingyou\", \"builtin\", \"qingyou\"]\n"
+              "disabled = [\"old\", \"Bad Id\", 3]\n");
+    const LoadedSettings loaded = loadSettings(path);
+    EXPECT_EQ(loaded.values.portals.order, (std::vector<std::string>{"qingyou", "builtin"}));
+    EXPECT_EQ(loaded.values.portals.disabled, (std::vector<std::string>{"old"}));
+    ASSERT_TRUE(loaded.firstProblem);
+    EXPECT_EQ(loaded.firstProblem->line, 6);
+    EXPECT_NE(loaded.firstProblem->what.find("portals.disabled"), std::string::npos)
+        << loaded.firstProblem->what;
+
+    const struct {
+        const char* text;
+        int line;
+    } refused[] = {{"[portals]\nlist = []\n", 2}, {"[portals]\norder = \"qingyou\"\n", 2}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.text);
+        const LoadedSettings bad = settingsFromText(c.text, "velmora.toml");
+        EXPECT_EQ(bad.values.portals, PortalChoice{});
+        ASSERT_TRUE(bad.firstProblem);
+        EXPECT_EQ(bad.firstProblem->line, c.line);
+    }
+
+    ASSERT_EQ(savePortals(path, {.order = {"qingyou"}, .disabled = {"mine"}}), std::nullopt);
+    const LoadedSettings again = loadSettings(path);
+    EXPECT_EQ(again.values.portals.order, (std::vector<std::string>{"qingyou"}));
+    EXPECT_EQ(again.values.portals.disabled, (std::vector<std::string>{"mine"}));
+    EXPECT_FALSE(again.values.recordHistory);
+    EXPECT_NE(savePortals(path, {.order = {"not an id"}}), std::nullopt);
+}
+
 // velmora.toml as a symlink (a dotfiles manager's): the save replaces the target, atomically beside it,
 // and the link stays a link.
 TEST(SettingsSaveTest, WritesTheTargetOfASymlink) {

@@ -65,7 +65,8 @@ std::string jsonObject(const library::EpisodeRecord& record, const LocaleCodec& 
            ", \"line\": " + std::to_string(record.line) + ", \"position\": " + jsonNumber(record.position) +
            ", \"duration\": " + jsonNumber(record.duration) +
            ", \"finished\": " + (record.finished ? "true" : "false") +
-           ", \"watched_at\": " + jsonString(isoUtc(record.lastWatched)) + "}";
+           ", \"watched_at\": " + jsonString(isoUtc(record.lastWatched)) +
+           ", \"portal\": " + jsonString(record.portal) + "}";
 }
 
 int list(library::Library& library, bool json, Console& console) {
@@ -154,7 +155,7 @@ Command historyCommand() {
                 "TITLE. It is safe to run while the program plays.",
             .options = {{"json", "",
                          R"(print a JSON array of {"title", "episode", "address", "line", "position", )"
-                         R"("duration", "finished", "watched_at"} objects instead)"},
+                         R"("duration", "finished", "watched_at", "portal"} objects instead)"},
                         {"clear", "", "remove the history (of TITLE only, when given)"}},
         },
         runHistory,

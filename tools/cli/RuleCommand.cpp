@@ -4,6 +4,8 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +16,8 @@
 #include "Console.h"
 #include "ExitCode.h"
 #include "WholeNumber.h"
+#include "portals/PortalSearch.h"
+#include "portals/RuleCatalogue.h"
 #include "rules/BuiltinRule.h"
 #include "rules/Fetcher.h"
 #include "rules/RuleLoader.h"
@@ -232,12 +236,89 @@ hosts::HostConfig currentHosts() {
     return settings::effectiveSettings(settings::environmentLookup).values.hosts;
 }
 
-// FILE, or "builtin" for rule 0 with the hosts of the settings in effect.
-rules::LoadedRule loadNamed(const std::string& file) {
-    if (file == "builtin") {
+std::vector<portals::FoundRule> discovered() {
+    const char* overrides = settings::environmentLookup(portals::kHostsVariable);
+    return portals::discoverRules(
+        portals::ruleFolders(settings::environmentLookup, portals::currentExecutable()), currentHosts(),
+        overrides != nullptr ? overrides : "");
+}
+
+// The file of the rule that wins for id; empty when no loaded rule has that id.
+std::string winningFile(const std::string& id) {
+    for (const portals::FoundRule& rule : discovered()) {
+        if (rule.wins && rule.id == id) {
+            return rule.file;
+        }
+    }
+    return {};
+}
+
+// FILE, "builtin" for rule 0 with the hosts of the settings in effect, or the id of a rule found (the
+// one that wins). file is set to the file read.
+rules::LoadedRule loadNamed(const std::string& name, std::string* file = nullptr) {
+    if (name == portals::kBuiltinId) {
         return rules::loadRule(rules::builtinRuleText(currentHosts()), "builtin");
     }
-    return rules::loadRuleFile(file);
+    std::string path = name;
+    std::error_code code;
+    if (name.find('/') == std::string::npos && !name.ends_with(".toml") &&
+        !std::filesystem::exists(name, code)) {
+        if (std::string found = winningFile(name); !found.empty()) {
+            path = std::move(found);
+        }
+    }
+    if (file != nullptr) {
+        *file = path;
+    }
+    return rules::loadRuleFile(path);
+}
+
+const char* originName(portals::Origin origin) {
+    switch (origin) {
+        case portals::Origin::Builtin:
+            return "built-in";
+        case portals::Origin::Installed:
+            return "installed";
+        case portals::Origin::User:
+            return "user";
+    }
+    return "";
+}
+
+int list(const ParsedArguments& args, Console& console) {
+    const std::vector<portals::FoundRule> found = discovered();
+    if (args.has("json")) {
+        Json rules = Json::array();
+        for (const portals::FoundRule& rule : found) {
+            Json errors = Json::array();
+            for (const auto& error : rule.errors) {
+                errors.push_back(error.located());
+            }
+            rules.push_back({{"id", rule.id},
+                             {"name", rule.name},
+                             {"file", rule.file.empty() ? Json(nullptr) : Json(rule.file)},
+                             {"origin", originName(rule.origin)},
+                             {"loaded", rule.loaded()},
+                             {"wins", rule.wins},
+                             {"errors", errors}});
+        }
+        console.writeUtf8(rules.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+    } else {
+        for (const portals::FoundRule& rule : found) {
+            std::string line = shown(rule.id, 40) + "\t" + shown(rule.name, 200) + "\t" +
+                               (rule.file.empty() ? std::string("(built-in)") : shown(rule.file, 1000)) +
+                               "\t" + (rule.loaded() ? "loaded" : "not loaded") + "\t" +
+                               (rule.wins       ? "used"
+                                : rule.loaded() ? "overridden"
+                                                : "-") +
+                               "\n";
+            for (const auto& error : rule.errors) {
+                line += "  " + shown(error.located(), 1000) + "\n";
+            }
+            console.writeUtf8(line);
+        }
+    }
+    return console.outputOk() ? kExitSuccess : console.fail("cannot write to stdout");
 }
 
 int check(const ParsedArguments& args, Console& console) {
@@ -289,13 +370,20 @@ int test(const CommandSpec& spec, const ParsedArguments& args, Console& console)
         }
         pick = static_cast<std::size_t>(*number);
     }
-    rules::LoadedRule loaded = loadNamed(args.operands[1]);
+    std::string file;
+    rules::LoadedRule loaded = loadNamed(args.operands[1], &file);
     for (const auto& error : loaded.errors) {
         console.note(shown(error.located(), 1000));
     }
     if (!loaded.rule) {
         return kExitFailure;
     }
+    // What the rule's own recorded run found, to tell a changed page from a portal without the title;
+    // read before --host moves the rule away from the hosts it was recorded on.
+    const portals::FixtureFindings fixtures =
+        file.empty()
+            ? portals::FixtureFindings{}
+            : portals::fixtureFindings(*loaded.rule, portals::fixturesFolder(file, loaded.rule->portal.id));
     // A replay points the hosts where the recording had them; --host goes over that.
     std::map<std::string, std::string> hosts =
         replay ? replay->hosts() : std::map<std::string, std::string>();
@@ -326,7 +414,14 @@ int test(const CommandSpec& spec, const ParsedArguments& args, Console& console)
     }
 
     rules::RuleRunner runner(*loaded.rule, *fetcher);
-    const rules::RunReport report = runner.run({.title = *title, .pick = pick, .menu = true});
+    rules::RunReport report = runner.run({.title = *title, .pick = pick, .menu = true});
+    for (rules::StepTrace& step : report.steps) {
+        if (const std::string changed = portals::changedStep(step, fixtures); !changed.empty()) {
+            step.note = "the portal's page seems to have changed (" + changed +
+                        "); the rule's fixtures found " + "something here" +
+                        (step.note.empty() ? "" : "; " + step.note);
+        }
+    }
     if (recorder) {
         std::string why;
         if (!recorder->save(why)) {
@@ -347,11 +442,28 @@ int test(const CommandSpec& spec, const ParsedArguments& args, Console& console)
 int runRule(const CommandSpec& spec, const ParsedArguments& args, Console& console) {
     const std::string& action = args.operands.front();
     if (action == "show") {
-        if (args.operands.size() != 2 || args.operands[1] != "builtin") {
-            return console.usageError(spec, "rule show takes \"builtin\"");
+        if (args.operands.size() != 2) {
+            return console.usageError(spec, "rule show takes one ID");
         }
-        console.write(rules::builtinRuleText(currentHosts()));
+        if (args.operands[1] == portals::kBuiltinId) {
+            console.write(rules::builtinRuleText(currentHosts()));
+            return console.outputOk() ? kExitSuccess : console.fail("cannot write to stdout");
+        }
+        const std::string file = winningFile(args.operands[1]);
+        if (file.empty()) {
+            return console.fail("no rule with the id \"" + shown(args.operands[1], 40) +
+                                "\" was found (see rule list)");
+        }
+        std::ifstream in(file, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.size() > rules::kMaxRuleBytes) {
+            return console.fail(file + " is larger than a rule may be");
+        }
+        console.writeUtf8(text);
         return console.outputOk() ? kExitSuccess : console.fail("cannot write to stdout");
+    }
+    if (action == "list") {
+        return list(args, console);
     }
     if (action == "check") {
         if (args.operands.size() < 2) {
@@ -362,8 +474,8 @@ int runRule(const CommandSpec& spec, const ParsedArguments& args, Console& conso
     if (action == "test") {
         return test(spec, args, console);
     }
-    return console.usageError(spec,
-                              "the actions are show, check and test, not \"" + shown(action, 40) + "\"");
+    return console.usageError(
+        spec, "the actions are list, show, check and test, not \"" + shown(action, 40) + "\"");
 }
 
 }  // namespace
@@ -372,13 +484,18 @@ Command ruleCommand() {
     return {
         {
             .name = "rule",
-            .operands = "show builtin | check FILE... | test FILE",
+            .operands = "list | show ID | check FILE... | test FILE",
             .minOperands = 1,
             .maxOperands = 64,
             .summary = "show, check or test portal rule files",
             .description =
                 "Portal rules (docs/rules.md) tell Velmora how to search a portal and read its pages.\n"
-                "  rule show builtin      print rule 0, the built-in portal, with the hosts in effect\n"
+                "  rule list              every rule found: id, name, file (or built-in), whether it\n"
+                "                         loaded (else why, as FILE:LINE:COLUMN), which one is used per id\n"
+                "                         (the user's own in ~/.config/velmora/portals/ over an installed "
+                "one)\n"
+                "  rule show ID           print the rule used for ID (builtin: rule 0 with the hosts in\n"
+                "                         effect), to copy into ~/.config/velmora/portals/ and fix\n"
                 "  rule check FILE...     load each file without any request; exit 0, or every problem\n"
                 "                         as FILE:LINE:COLUMN: reason and exit 1\n"
                 "  rule test FILE         run the search for --title, the first (or --pick N) candidate's\n"
@@ -386,11 +503,12 @@ Command ruleCommand() {
                 "                         (address, status, bytes, time), what each field found, which\n"
                 "                         layout matched and, where nothing was found, why. Exit 0 when\n"
                 "                         the search, the episodes and every menu list found something.\n"
-                "FILE may be \"builtin\". --record DIR keeps every response of the run with its title and\n"
+                "FILE may be \"builtin\" or a rule's id. --record DIR keeps every response of the run with "
+                "its title and\n"
                 "hosts; --fixtures DIR replays one with no network (its title and hosts unless --title or\n"
                 "--host say otherwise), so that a rule can carry its own test.",
             .options = {{"title", "T", "rule test: the title to search for"},
-                        {"json", "", "rule test: print the trace as JSON"},
+                        {"json", "", "rule list, rule test: print JSON"},
                         {"pick", "N", "rule test: read the N-th candidate's title page (default 1)"},
                         {"host", "NAME=HOST", "rule test: point the declared host NAME at HOST[:PORT]", true},
                         {"record", "DIR", "rule test: save every response in DIR"},

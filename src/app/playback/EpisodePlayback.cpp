@@ -91,6 +91,7 @@ void EpisodePlayback::saveRecord(library::PositionUpdate update) {
         return;
     }
     std::pair<Text, Text> episode{update.title, update.episode};
+    update.portal = attempt_.portal;
     history_.save(std::move(update));
     // The first record of an episode may put its title first in the recent titles.
     if (episode != lastRecorded_) {
@@ -120,6 +121,7 @@ void EpisodePlayback::playOnLine(int row, int line) {
                                       .address = qStringToGbk(address),
                                       .line = line};
     attempt_.firstLine = line;
+    attempt_.portal = rows_.portal();
     attempt_.search = rows_.search();
     attempt_.startPending = resumable;
     awaited_ = AwaitedReport::Nothing;

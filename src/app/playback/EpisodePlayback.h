@@ -97,6 +97,7 @@ private:
         PlayingEpisode episode;  // GBK, as searched and listed; its line is the one tried now
         int firstLine = 0;
         std::uint64_t search = 0;  // the search whose rows it came from
+        std::string portal = library::kBuiltinPortal;
         // Where the video is sent once it can play (a saved position or the end of the opening): -1 for
         // nowhere, and whether that is still being read from the library.
         double startAt = -1;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "library/Records.h"
 #include "text/Text.h"
 
 namespace velmora::app {
@@ -25,6 +26,8 @@ public:
     // an earlier attempt another title's.
     virtual Text title() const = 0;
     virtual std::uint64_t search() const = 0;
+    // The id of the portal the rows came from, kept with what is recorded of them.
+    virtual std::string portal() const { return library::kBuiltinPortal; }
 };
 
 }  // namespace velmora::app
