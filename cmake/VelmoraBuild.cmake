@@ -40,12 +40,15 @@ function(velmora_precompile target)
   endif()
 endfunction()
 
-# Test programs (tests/): their own code needs no full debug information; the libraries under test
-# keep the build type's flags. A RelWithDebInfo tree builds them with -g1 (line tables: a failure's
-# backtrace still names file and line), about a fifth less compile time. (-O1 would save more, but
-# GCC 12 then reports false array-bounds and stringop-overflow warnings in std::string.)
+# Test programs (tests/): their own code needs neither full debug information nor the optimiser; the
+# libraries under test keep the build type's flags. A RelWithDebInfo tree builds them with -g1 (line
+# tables: a failure's backtrace still names file and line) and -O0: GoogleTest's expanded test bodies
+# are where GCC spends most of a test file's time, and -O0 compiles one in about 60% of -O2's. (-O1
+# would sit between, but GCC 12 then reports false array-bounds and stringop-overflow warnings in
+# std::string; -O0 runs none of the passes behind them, which also lets the tests share a precompiled
+# GoogleTest header.) The code under test, the loops that cost, is still optimised.
 if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-  set(velmora_test_default "-g1")
+  set(velmora_test_default "-g1;-O0")
 else()
   set(velmora_test_default "")
 endif()
