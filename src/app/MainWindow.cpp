@@ -890,11 +890,14 @@ void MainWindow::setHistoryRecording(bool on) {
     }
 }
 
+// Playback forgets first: a record of what plays queued after the clear would bring the title back.
 void MainWindow::clearHistory() {
+    playback_->forgetAll();
     history_->clearAll();
 }
 
 void MainWindow::clearHistoryTitle(const Text& title) {
+    playback_->forgetTitle(title);
     history_->clearTitle(title);
 }
 

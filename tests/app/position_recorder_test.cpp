@@ -1,7 +1,7 @@
 // What the recorder writes for a run of player reports: nothing before the episode plays, a record
 // every 4.5 s while it plays, one at a pause and one at the end, none while a resume is on its way,
-// the episode so far when the next one begins. And the process killed while it plays: the library
-// keeps the last record, at most 5 s behind, and nothing else is lost.
+// the episode so far when the next one begins, nothing once its history was cleared. And the process
+// killed while it plays: the library keeps the last record, at most 5 s behind, and nothing else is lost.
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,6 +168,25 @@ private slots:
             rig.saved,
             (std::vector<Saved>{
                 {"1", 0, false}, {"1", 540, true}, {"1", 544.5, true}, {"1", 545, true}, {"2", 0, false}}));
+    }
+
+    // Once its history is cleared, the episode followed is recorded no more, whatever is reported or
+    // asked for; the next episode is, until its history is cleared too.
+    void forgottenAfterAClear() {
+        Rig rig;
+        rig.begin("1");
+        rig.play(0, 1);
+        rig.recorder().forget();
+        rig.play(1.25, 10);
+        rig.report("pause", 10.25, true);
+        rig.recorder().recordNow();
+        rig.recorder().endHere();
+        rig.report("ended", 600, true, true);
+        rig.begin("2");
+        rig.play(0, 0.5);
+        rig.recorder().forget();
+        rig.recorder().end();
+        QCOMPARE(rig.saved, (std::vector<Saved>{{"1", 0, false}, {"2", 0, false}}));
     }
 
     // A child process plays through the real library worker and is killed: the parent finds the last

@@ -1,7 +1,8 @@
 // The watch history in the program: an episode played and paused is recorded, a second program on the
 // same data folder lists its title under 最近观看：, a click on it searches it, selects the episode and
 // marks it watched, and a double-click resumes it where it was left, with the video in the page or in
-// a frame from another origin. Recording switched off records nothing; clearing empties the group.
+// a frame from another origin. Recording switched off records nothing; clearing empties the group, and
+// a title cleared while it plays stays cleared until it is played again.
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,7 @@ using velmora::app::EpisodeList;
 using velmora::app::MainWindow;
 using velmora::app::PlayerControl;
 using velmora::app::RollerMenu;
+using velmora::app::WatchHistory;
 using velmora::app::testing::AppHarness;
 using velmora::app::testing::kLoadTimeoutMs;
 using velmora::app::testing::TestPortal;
@@ -247,6 +249,69 @@ private slots:
             velmora::Text("\xBB\xFA\xB9\xD8\xC3\xA8\xC9\xD9\xC5\xAE"));  // GBK title
         QTRY_COMPARE_WITH_TIMEOUT(app.menu()->itemCount(MainWindow::kRecentGroup), 0, kLoadTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(!app.episodes()->isWatched(kRow), kLoadTimeoutMs);
+    }
+
+    // A title cleared while its episode plays stays cleared: neither the pause after the clear nor the
+    // close records it again; a new double-click on the episode does.
+    void clearedWhilePlaying_data() {
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QString>("then");  // "pause" or "close"
+        QTest::newRow("the title, then a pause") << false << "pause";
+        QTest::newRow("all titles, then the close") << true << "close";
+    }
+
+    void clearedWhilePlaying() {
+        QFETCH(bool, all);
+        QFETCH(QString, then);
+        // Outlive the program, whose reports and answers set them.
+        bool pauseReported = false;
+        bool answered = false;
+        {
+            AppHarness app(portal_.hosts());
+            useLine(app, 1);
+            app.typeAndSearch(kTitle);
+            QTRY_COMPARE_WITH_TIMEOUT(app.episodes()->rowCount(), kRows, kLoadTimeoutMs);
+            app.doubleClickRow(kRow);
+            QTRY_COMPARE_WITH_TIMEOUT(app.menu()->itemCount(MainWindow::kRecentGroup), 1, kLoadTimeoutMs);
+            PlayerControl& control = app.playerControl();
+            // Played on since its first record, so a pause or the close has a new position to record.
+            QTRY_VERIFY_WITH_TIMEOUT(!control.state().paused && control.state().position > 0.5,
+                                     kLoadTimeoutMs);
+
+            WatchHistory& history = app.window().history();
+            QSignalSpy cleared(&history, &WatchHistory::cleared);
+            if (all) {
+                app.window().clearHistory();
+            } else {
+                app.window().clearHistoryTitle(
+                    velmora::Text("\xBB\xFA\xB9\xD8\xC3\xA8\xC9\xD9\xC5\xAE"));  // GBK title
+            }
+            QVERIFY(cleared.wait(kLoadTimeoutMs));
+            if (then == QLatin1String("pause")) {
+                connect(&control, &PlayerControl::stateReported, this,
+                        [&pauseReported](const velmora::app::VideoState& state) {
+                            pauseReported = pauseReported || state.event == QLatin1String("pause");
+                        });
+                control.pause();
+                QTRY_VERIFY_WITH_TIMEOUT(pauseReported, kLoadTimeoutMs);
+                // Queued after the pause's record and the group's refreshes, so answered after them.
+                history.read<int>([](velmora::library::Library&) { return 0; },
+                                  [&answered](int) { answered = true; });
+                QTRY_VERIFY_WITH_TIMEOUT(answered, kLoadTimeoutMs);
+                QCOMPARE(app.menu()->itemCount(MainWindow::kRecentGroup), 0);
+                QVERIFY(!app.episodes()->isWatched(kRow));
+
+                app.doubleClickRow(kRow);
+                QTRY_COMPARE_WITH_TIMEOUT(app.menu()->itemCount(MainWindow::kRecentGroup), 1, kLoadTimeoutMs);
+                QVERIFY(app.episodes()->isWatched(kRow));
+                return;
+            }
+            // Still playing at the close, which records what plays as it stands.
+            QVERIFY(!control.state().paused);
+        }
+        AppHarness app(portal_.hosts());
+        QTRY_VERIFY_WITH_TIMEOUT(app.window().history().available(), kLoadTimeoutMs);
+        QCOMPARE(app.menu()->itemCount(MainWindow::kRecentGroup), 0);
     }
 
 private:

@@ -192,6 +192,10 @@ void EpisodePlayback::onAttemptFailed() {
     // The history records the line that plays.
     attempt_.episode.line = next;
     recorder_.begin(attempt_.episode, attempt_.startPending || attempt_.startAt >= 0);
+    // The same play on another line: a history cleared meanwhile stays clear of it.
+    if (attempt_.forgotten) {
+        recorder_.forget();
+    }
     player_->setAddress(lines_.prefix(next) + attempt_.address);
     watch_->watch();
     if (attempt_.startAt >= 0) {
@@ -274,6 +278,17 @@ void EpisodePlayback::cancelCountdown() {
     if (countdown_->cancel()) {
         emit status(status::countdownCancelled());
     }
+}
+
+void EpisodePlayback::forgetTitle(const Text& title) {
+    if (playing() && attempt_.episode.title == title) {
+        forgetAll();
+    }
+}
+
+void EpisodePlayback::forgetAll() {
+    attempt_.forgotten = true;
+    recorder_.forget();
 }
 
 void EpisodePlayback::searchStarted() {

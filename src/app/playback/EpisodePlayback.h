@@ -64,6 +64,11 @@ public:
     void cancelCountdown();
     // A search begins: what plays is recorded as it stands and the next episode does not follow.
     void searchStarted();
+    // The user clears the history of title (GBK), or all of it: what plays of it is recorded no more
+    // until an episode is played again (not a fail-over). Called before the clear is queued, so that no
+    // record queued after the clear brings the title back.
+    void forgetTitle(const Text& title);
+    void forgetAll();
     // The page has a field focused, where keys are the page's.
     bool typing() const;
 
@@ -109,6 +114,7 @@ private:
         // a page plays it to its end again.
         bool followUpStarted = false;
         bool noVideoTold = false;  // the keys found no video, and the status line said so
+        bool forgotten = false;    // its history was cleared while it played
     };
     // The report a key's feedback waits for: told on the status line when it comes, nothing else is.
     enum class AwaitedReport { Nothing, Seek, Rate, Volume, Pause };

@@ -12,6 +12,7 @@ PositionRecorder::PositionRecorder(Sink sink, Clock clock)
 
 void PositionRecorder::begin(PlayingEpisode episode, bool awaitResume) {
     recordNow();
+    forgotten_ = false;
     episode_ = std::move(episode);
     resume_ = awaitResume ? Resume::Awaiting : Resume::None;
     played_ = false;
@@ -82,7 +83,14 @@ void PositionRecorder::end() {
     episode_.reset();
 }
 
+void PositionRecorder::forget() {
+    forgotten_ = true;
+}
+
 void PositionRecorder::save(bool ended) {
+    if (forgotten_) {
+        return;
+    }
     lastSave_ = clock_();
     if (position_ == savedPosition_ && ended == savedEnded_) {
         return;

@@ -3,7 +3,8 @@
 // Turns the player's reports into the watch library's position records for the episode playing: every
 // few seconds while it plays, at a pause and at its end, and whenever the window asks (the next
 // double-click, a search, a line change, the close). Nothing is recorded for an episode that has not
-// played, nor while it stays paused. Runs on the UI thread; the sink only queues the write.
+// played, nor while it stays paused, nor once its history was cleared. Runs on the UI thread; the sink
+// only queues the write.
 
 #include <chrono>
 #include <functional>
@@ -50,6 +51,9 @@ public:
     void endHere();
     // Stops following the episode (recorded first).
     void end();
+    // The history of the episode followed has been cleared: nothing more of it is recorded, not even
+    // by recordNow() or end(), until begin() follows the next play.
+    void forget();
 
     bool following() const { return episode_.has_value(); }
 
@@ -70,6 +74,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> lastSave_;
     double savedPosition_ = -1;
     bool savedEnded_ = false;
+    bool forgotten_ = false;
 };
 
 }  // namespace velmora::app
