@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -292,7 +293,10 @@ void MainWindow::createControls(QtWindowSystem& windows) {
     statusLine_->setGeometry(8, 668, 1036, 20);
 
     // Beside the specified controls, in the free room of the top row; not in the focus chain's way.
-    settingsButton_ = new QPushButton(QStringLiteral("设置"), this);
+    // A gear, since the top row has no room for a word beside the chooser; the name is still 设置 for
+    // screen readers and in the tooltip.
+    settingsButton_ = new QPushButton(QStringLiteral("\u2699"), this);
+    settingsButton_->setAccessibleName(QStringLiteral("设置"));
     settingsButton_->setObjectName(QStringLiteral("设置按钮"));
     settingsButton_->setToolTip(QStringLiteral("网站、线路和播放的设置（Ctrl+,）"));
     settingsButton_->setGeometry(layout::kSettingsButton);
@@ -303,6 +307,10 @@ void MainWindow::createControls(QtWindowSystem& windows) {
     portalChooser_->setToolTip(QStringLiteral("在哪个网站搜索（全部：所有启用的网站）"));
     portalChooser_->setGeometry(layout::kPortalChooser);
     portalChooser_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // A point smaller than the row, so that a four-character name shows whole in the room there is.
+    QFont chooserFont = portalChooser_->font();
+    chooserFont.setPointSizeF(chooserFont.pointSizeF() - 1);
+    portalChooser_->setFont(chooserFont);
 
     // A title's sources, over the episode list while the title lists more than one.
     sourceBox_ = new QComboBox(this);

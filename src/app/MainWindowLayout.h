@@ -23,10 +23,10 @@ struct GrowingControls {
 
 GrowingControls growingControls(QSize windowSize);
 
-// The free room of the top row between 按钮1 and 超级链接框1: the portal chooser, then the settings
-// button.
-inline constexpr QRect kPortalChooser{594, 3, 56, 24};
-inline constexpr QRect kSettingsButton{652, 3, 34, 24};
+// The free room of the top row between 按钮1 and 超级链接框1: the portal chooser, wide enough for a
+// four-character name such as 内置网站, then the settings button, a gear.
+inline constexpr QRect kPortalChooser{594, 3, 72, 24};
+inline constexpr QRect kSettingsButton{667, 3, 20, 24};
 // The source drop-down over the episode list, which gives it this much of its height.
 inline constexpr int kSourceBoxHeight = 24;
 

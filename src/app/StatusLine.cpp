@@ -53,7 +53,7 @@ QString searchPageFailed() {
 }
 
 QString listPagesFailed() {
-    return portalFailed(QStringLiteral("列表页面打不开。请点「设置」（Ctrl+,）填写网站和线路的地址"));
+    return portalFailed(QStringLiteral("列表页面打不开。请点「⚙ 设置」（Ctrl+,）填写网站和线路的地址"));
 }
 
 namespace {

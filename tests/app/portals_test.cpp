@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTest>
 
@@ -99,10 +101,17 @@ private slots:
         AppHarness app(portal_.hosts());
         QComboBox* box = chooser(app);
         QVERIFY(box != nullptr);
-        QCOMPARE(box->geometry(), QRect(594, 3, 56, 24));
+        QCOMPARE(box->geometry(), QRect(594, 3, 72, 24));
+        // Each name shows whole in the closed box (the field left of the arrow).
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
         QStringList items;
         for (int i = 0; i < box->count(); ++i) {
             items.append(box->itemText(i));
+            QVERIFY2(box->fontMetrics().horizontalAdvance(box->itemText(i)) <= field.width(),
+                     qPrintable(box->itemText(i)));
         }
         QCOMPARE(items, (QStringList{QStringLiteral("内置网站"), QStringLiteral("青柚影视"),
                                      QStringLiteral("全部")}));

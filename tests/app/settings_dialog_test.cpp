@@ -90,8 +90,9 @@ private slots:
         AppHarness app(velmora::app::testing::unreachableHosts());
         auto* button = app.window().findChild<QPushButton*>(QStringLiteral("设置按钮"));
         QVERIFY(button != nullptr);
-        QCOMPARE(button->text(), QStringLiteral("设置"));
-        QCOMPARE(button->geometry(), QRect(652, 3, 34, 24));
+        QCOMPARE(button->text(), QStringLiteral("\u2699"));
+        QCOMPARE(button->accessibleName(), QStringLiteral("设置"));
+        QCOMPARE(button->geometry(), QRect(667, 3, 20, 24));
 
         app.window().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&app.window()));
@@ -163,7 +164,7 @@ private slots:
         AppHarness app(velmora::app::testing::unreachableHosts());
         QTRY_COMPARE_WITH_TIMEOUT(
             statusText(app),
-            QStringLiteral("网站没有响应：列表页面打不开。请点「设置」（Ctrl+,）填写网站和线路的地址"),
+            QStringLiteral("网站没有响应：列表页面打不开。请点「⚙ 设置」（Ctrl+,）填写网站和线路的地址"),
             velmora::app::testing::kLoadTimeoutMs);
         QCOMPARE(app.menu()->itemCount(0), 0);
 

@@ -48,7 +48,7 @@ private slots:
         QTest::newRow("default: episodes") << normal << "超级列表框1" << QRect(856, 184, 192, 480);
         QTest::newRow("default: poster") << normal << "图片框1" << QRect(856, 0, 184, 184);
         QTest::newRow("default: status line") << normal << "状态栏1" << QRect(8, 668, 1036, 20);
-        QTest::newRow("default: settings button") << normal << "设置按钮" << QRect(652, 3, 34, 24);
+        QTest::newRow("default: settings button") << normal << "设置按钮" << QRect(667, 3, 20, 24);
         QTest::newRow("large: player") << large << "超文本浏览框2" << QRect(200, 32, 1204, 939);
         QTest::newRow("large: menu") << large << "卷帘式菜单1" << QRect(0, 0, 200, 971);
         QTest::newRow("large: episodes") << large << "超级列表框1" << QRect(1404, 184, 192, 787);
@@ -57,7 +57,7 @@ private slots:
         QTest::newRow("large: prompt") << large << "透明标签1" << QRect(208, 8, 104, 16);
         QTest::newRow("large: keyword") << large << "编辑框1" << QRect(304, 8, 176, 18);
         QTest::newRow("large: search button") << large << "按钮1" << QRect(488, 3, 104, 24);
-        QTest::newRow("large: settings button") << large << "设置按钮" << QRect(652, 3, 34, 24);
+        QTest::newRow("large: settings button") << large << "设置按钮" << QRect(667, 3, 20, 24);
         QTest::newRow("large: line link") << large << "超级链接框1" << QRect(688, 8, 168, 16);
         QTest::newRow("large: loader") << large << "超文本浏览框1" << QRect(232, 48, 80, 48);
     }
