@@ -7,10 +7,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/bench-env.sh
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-
-build=${VELMORA_BENCH_BUILD:-build/release}
-cmake --preset release >/dev/null
-cmake --build "$build" --target app_home
-"$build/bench/app_home" --benchmark_counters_tabular=true "$@" 2>/dev/null |
-  grep -E '^(-|Benchmark|BM_|Run on|Load)' || true
+run_offscreen_bench app_home '^(-|Benchmark|BM_|Run on|Load)' "$@"

@@ -6,10 +6,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/bench-env.sh
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-
-build=${VELMORA_BENCH_BUILD:-build/release}
-cmake --preset release >/dev/null
-cmake --build "$build" --target app_keep_watching
-"$build/bench/app_keep_watching" --benchmark_counters_tabular=true "$@" 2>/dev/null |
-  grep -E '^(-|Benchmark|BM_.*_median|BM_.*_mean|BM_SilentLine|Run on|Load)' || true
+run_offscreen_bench app_keep_watching '^(-|Benchmark|BM_.*_median|BM_.*_mean|BM_SilentLine|Run on|Load)' "$@"
