@@ -59,8 +59,9 @@ owner_of() { # the package that installed a library, under whichever of its merg
   done
   return 1
 }
-for program in velmora velmora-cli velmora-portal; do
-  for soname in $(objdump -p "$root/usr/bin/$program" | awk '$1 == "NEEDED" { print $2 }'); do
+# The programs, and the web module the program loads after its first paint.
+for program in bin/velmora bin/velmora-cli bin/velmora-portal lib/velmora/libvelmora-web.so; do
+  for soname in $(objdump -p "$root/usr/$program" | awk '$1 == "NEEDED" { print $2 }'); do
     # awk reads to the end: a reader that leaves early would end ldconfig with SIGPIPE, which pipefail
     # turns into this script's exit status.
     path=$(ldconfig -p | awk -v so="$soname" '$1 == so && /x86-64/ && !found { print $NF; found = 1 }')
@@ -78,10 +79,10 @@ for file in usr/bin/velmora usr/bin/velmora-cli usr/bin/velmora-portal usr/bin/v
   usr/share/applications/org.velmora.Velmora.desktop \
   usr/share/icons/hicolor/scalable/apps/org.velmora.Velmora.svg \
   usr/share/metainfo/org.velmora.Velmora.metainfo.xml usr/share/man/man1/velmora-cli.1.gz \
-  usr/share/velmora/portals/qingyou.toml; do
+  usr/share/velmora/portals/qingyou.toml usr/lib/velmora/libvelmora-web.so; do
   [ -e "$root/$file" ] || fail "missing /$file"
 done
-unexpected=$(cd "$root" && find . -type f | grep -Ev '^\./usr/(bin|share/(applications|icons|metainfo|man|velmora/portals))/' || true)
+unexpected=$(cd "$root" && find . -type f | grep -Ev '^\./usr/(bin|lib/velmora|share/(applications|icons|metainfo|man|velmora/portals))/' || true)
 [ -z "$unexpected" ] || fail "files outside the expected places: $unexpected"
 "$root/usr/bin/velmora-cli" --help | grep '^usage: velmora-cli' >/dev/null || fail "velmora-cli --help"
 man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/velmora-cli.1.gz" 2>&1 >/dev/null)
@@ -93,8 +94,14 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/org.velmora.Velmora.met
 
 # --- the demo ----------------------------------------------------------------------------------------
 # Runs BINDIR/velmora-demo offscreen and checks it: the portal answers on loopback, the program starts
-# with Qt WebEngine's helper process, stays up, and when it is stopped as a session ending would stop it,
+# and, after its first paint, loads the installed web module with Qt WebEngine (the engine itself, and
+# its helper process, start with the first page a view needs: the first search), stays up, and when it is stopped as a session ending would stop it,
 # the demo passes its status on and leaves no process and no temporary file behind.
+# The program PID has mapped the web module from the package's folder, and Qt WebEngine with it.
+web_module_loaded() {
+  grep -q "$root/usr/lib/velmora/libvelmora-web.so" "/proc/$1/maps" 2>/dev/null &&
+    grep -q 'libQt6WebEngineCore\.so' "/proc/$1/maps" 2>/dev/null
+}
 check_demo() {
   local bindir=$1 port="" program_pid="" status=0 left cert
   # Qt's runtime folder goes elsewhere, so that TMPDIR holds only what the demo makes.
@@ -111,7 +118,7 @@ check_demo() {
     for _ in $(seq 300); do
       kill -0 "$demo_pid" 2>/dev/null || break
       program_pid=$(pgrep -g "$demo_pid" -x velmora || true)
-      [ -n "$program_pid" ] && pgrep -P "$program_pid" -f QtWebEngineProcess >/dev/null && break
+      [ -n "$program_pid" ] && web_module_loaded "$program_pid" && break
       sleep 0.1
     done
     kill -0 "$demo_pid" 2>/dev/null && break
@@ -120,8 +127,8 @@ check_demo() {
     grep -q 'could not start' "$work/demo.log" || { cat "$work/demo.log" >&2; fail "velmora-demo ended early"; }
   done
   [ -n "$demo_pid" ] || fail "no free ports for the demo portal"
-  [ -n "$program_pid" ] && pgrep -P "$program_pid" -f QtWebEngineProcess >/dev/null ||
-    { cat "$work/demo.log" >&2; fail "the program did not start with Qt WebEngine"; }
+  [ -n "$program_pid" ] && web_module_loaded "$program_pid" ||
+    { cat "$work/demo.log" >&2; fail "the program did not load its web module with Qt WebEngine"; }
 
   # The start-up list pages through velmora-cli, and line 0 over TLS with the demo's own certificate.
   VELMORA_MAIN_HOST=127.0.0.1:$port "$bindir/velmora-cli" menu >"$work/menu.txt" ||
