@@ -146,7 +146,7 @@ void BM_AllTextsBetween(benchmark::State& state) {
 }
 BENCHMARK(BM_AllTextsBetween)->Unit(benchmark::kMicrosecond);
 
-// The pattern compiled per call, as the routine is specified, with and without PCRE2's JIT.
+// The pattern compiled per call, as the routine itself does, with and without PCRE2's JIT.
 void BM_RegexPcre2(benchmark::State& state) {
     const bool jit = state.range(0) != 0;
     TextArray results;

@@ -292,7 +292,7 @@ void MainWindow::createControls(QtWindowSystem& windows) {
     statusLine_->setObjectName(QStringLiteral("状态栏1"));
     statusLine_->setGeometry(8, 668, 1036, 20);
 
-    // Beside the specified controls, in the free room of the top row; not in the focus chain's way.
+    // Beside the window's first controls, in the free room of the top row; not in the focus chain's way.
     // A gear, since the top row has no room for a word beside the chooser; the name is still 设置 for
     // screen readers and in the tooltip.
     settingsButton_ = new QPushButton(QStringLiteral("\u2699"), this);

@@ -10,7 +10,7 @@ namespace {
 
 using enum KeyCommand;
 
-constexpr std::array<KeyCommandSpec, kKeyCommandCount> kCommands{{
+constexpr std::array<KeyCommandRow, kKeyCommandCount> kCommands{{
     {PlayPause, "play_pause", KeyAction::PlayPause, 0, {"Space", ""}},
     {Back, "seek_backward", KeyAction::SeekBy, -5, {"Left", ""}},
     {Forward, "seek_forward", KeyAction::SeekBy, 5, {"Right", ""}},
@@ -72,11 +72,11 @@ std::optional<std::string> canonicalKey(std::string_view name) {
 
 }  // namespace
 
-const std::array<KeyCommandSpec, kKeyCommandCount>& keyCommands() {
+const std::array<KeyCommandRow, kKeyCommandCount>& keyCommands() {
     return kCommands;
 }
 
-const KeyCommandSpec& keyCommandSpec(KeyCommand command) {
+const KeyCommandRow& keyCommandRow(KeyCommand command) {
     return kCommands.at(static_cast<std::size_t>(command) - 1);
 }
 
@@ -139,7 +139,7 @@ KeyBindings defaultKeyBindings() {
 
 KeyCommand keyCommandNamed(std::string_view name) {
     const auto* found = std::find_if(kCommands.begin(), kCommands.end(),
-                                     [name](const KeyCommandSpec& spec) { return spec.name == name; });
+                                     [name](const KeyCommandRow& row) { return row.name == name; });
     return found == kCommands.end() ? KeyCommand::None : found->command;
 }
 

@@ -50,7 +50,7 @@ enum class KeyAction {
     Stop,  // the episode stops: the player empties and the home view comes back
 };
 
-struct KeyCommandSpec {
+struct KeyCommandRow {
     KeyCommand command;
     std::string_view name;  // its key in [keys]
     KeyAction action;
@@ -61,9 +61,9 @@ struct KeyCommandSpec {
 
 inline constexpr int kKeyCommandCount = 17;
 // Every command, in the order of the enum (None left out).
-const std::array<KeyCommandSpec, kKeyCommandCount>& keyCommands();
-// The spec of command; command must not be None.
-const KeyCommandSpec& keyCommandSpec(KeyCommand command);
+const std::array<KeyCommandRow, kKeyCommandCount>& keyCommands();
+// The table's row for command: its name, action, amount and default keys; command must not be None.
+const KeyCommandRow& keyCommandRow(KeyCommand command);
 
 // A key with its modifiers. key is a name from the table of key names: "A".."Z", "0".."9", the
 // punctuation keys "[", "]", ";", "'", ",", ".", "/", "\", "-", "=", "`", and "Space", "Left", "Right",

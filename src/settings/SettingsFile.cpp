@@ -89,7 +89,7 @@ void readKeyBindings(const toml::table& table, KeyBindings& bindings, std::vecto
             problems.push_back({lineOf(name.source()), "未知的键「" + path + "」"});
             continue;
         }
-        if (!keyCommandSpec(command).rebindable) {
+        if (!keyCommandRow(command).rebindable) {
             problems.push_back(
                 {lineOf(name.source()), "「" + path + "」不能改：播放页面自己要收到 F 才能全屏"});
             continue;

@@ -316,7 +316,7 @@ void EpisodePlayback::run(PlayerKey key) {
     if (key == PlayerKey::None) {
         return;
     }
-    const settings::KeyCommandSpec& command = settings::keyCommandSpec(key);
+    const settings::KeyCommandRow& command = settings::keyCommandRow(key);
     using settings::KeyAction;
     switch (command.action) {
         case KeyAction::PlayNeighbour:
