@@ -212,7 +212,7 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, setti
             });
     connect(ruleSearches_, &RuleSearches::titleRead, this, &MainWindow::onTitleRead);
     connect(ruleSearches_, &RuleSearches::titleSilent, this, [this] {
-        statusLine_->setStatus(status::portalSilent(portals_[ruleSearch_.portals[openedPortal_]].name));
+        statusLine_->setStatus(status::portalSilent(portals_[ruleSearch_.portalOf(openedPortal_)].name));
     });
     connect(candidates_, &CandidatePanel::candidateChosen, this, &MainWindow::onCandidateChosen);
     connect(sourceBox_, &QComboBox::activated, this, &MainWindow::showSource);
@@ -467,28 +467,24 @@ void MainWindow::loadPortals() {
 }
 
 void MainWindow::searchOnRules(const Text& title, int chosen) {
-    ruleSearch_ = {};
-    ruleSearch_.title = bytesOf(title);
     // Nothing to follow until a candidate is opened: its title is the one followed.
     searchedTitleGbk_.clear();
     updateFollowButton();
     openedPortal_ = -1;
     openedCandidate_ = -1;
     titleRows_ = {};
+    std::vector<int> asked;
     if (chosen >= static_cast<int>(portals_.size())) {
         for (std::size_t i = 0; i < portals_.size(); ++i) {
-            ruleSearch_.portals.push_back(static_cast<int>(i));
+            asked.push_back(static_cast<int>(i));
         }
     } else {
-        ruleSearch_.portals.push_back(chosen);
+        asked.push_back(chosen);
     }
-    const std::size_t count = ruleSearch_.portals.size();
-    ruleSearch_.found.resize(count);
-    ruleSearch_.failures.resize(count);
-    ruleSearch_.changed.resize(count);
+    ruleSearch_.begin(bytesOf(title), asked);
     std::vector<RulePortal> searched;
     QStringList names;
-    for (const int portal : ruleSearch_.portals) {
+    for (const int portal : asked) {
         searched.push_back(portals_[portal]);
         names.append(portalChooser_->itemText(portal));
     }
@@ -500,29 +496,17 @@ void MainWindow::searchOnRules(const Text& title, int chosen) {
 }
 
 void MainWindow::onCandidatesFound(quint64 /*search*/, int portal, const QList<FoundCandidate>& found) {
-    ruleSearch_.found[portal] = found;
-    ++ruleSearch_.ended;
+    const int best = ruleSearch_.found(portal, found);
     candidates_->addCandidates(portal, found);
-    // One portal searched: its candidate of that very title (else its first) is opened at once, as the
-    // built-in portal's search opens its one title; the others stay listed to choose from.
-    if (ruleSearch_.portals.size() == 1 && !ruleSearch_.opened) {
-        int best = 0;
-        for (int i = 0; i < found.size(); ++i) {
-            if (found[i].titleGbk == ruleSearch_.title) {
-                best = i;
-                break;
-            }
-        }
+    if (best >= 0) {
         candidates_->choose(portal, best);
     }
-    ruleSearchOver();
+    showRuleSearchStatus();
 }
 
 void MainWindow::onPortalEnded(quint64 /*search*/, int portal, const QString& failure,
                                const QString& changed) {
-    ++ruleSearch_.ended;
-    ruleSearch_.failures[portal] = failure;
-    ruleSearch_.changed[portal] = changed;
+    ruleSearch_.ended(portal, failure, changed);
     if (!changed.isEmpty()) {
         candidates_->setPortalState(portal, QStringLiteral("网页似乎改版了（%1）").arg(changed));
     } else if (!failure.isEmpty()) {
@@ -530,66 +514,33 @@ void MainWindow::onPortalEnded(quint64 /*search*/, int portal, const QString& fa
     } else {
         candidates_->setPortalState(portal, QStringLiteral("没有找到"));
     }
-    ruleSearchOver();
+    showRuleSearchStatus();
 }
 
 void MainWindow::onPortalSilent(quint64 /*search*/, int portal) {
-    ++ruleSearch_.ended;
-    ruleSearch_.failures[portal] =
-        status::portalSilent(portalChooser_->itemText(ruleSearch_.portals[portal]));
+    ruleSearch_.ended(portal, status::portalSilent(portalChooser_->itemText(ruleSearch_.portalOf(portal))),
+                      {});
     candidates_->setPortalState(portal, QStringLiteral("没有回应"));
-    ruleSearchOver();
+    showRuleSearchStatus();
 }
 
-void MainWindow::ruleSearchOver() {
-    if (ruleSearch_.opened) {
-        return;  // the opened title's rows tell the status line how it went
+void MainWindow::showRuleSearchStatus() {
+    const std::optional<QString> text = ruleSearch_.status(
+        searchedTitle_, [this](int slot) { return portalChooser_->itemText(ruleSearch_.portalOf(slot)); });
+    if (text) {
+        statusLine_->setStatus(*text);
     }
-    const int count = static_cast<int>(ruleSearch_.portals.size());
-    int candidates = 0;
-    int withCandidates = 0;
-    for (const auto& found : ruleSearch_.found) {
-        candidates += static_cast<int>(found.size());
-        withCandidates += found.isEmpty() ? 0 : 1;
-    }
-    if (ruleSearch_.ended < count) {
-        if (candidates > 0) {
-            statusLine_->setStatus(status::portalsFound(searchedTitle_, candidates, withCandidates));
-        }
-        return;
-    }
-    if (candidates > 0) {
-        statusLine_->setStatus(status::portalsFound(searchedTitle_, candidates, withCandidates));
-        return;
-    }
-    for (int i = 0; i < count; ++i) {
-        if (!ruleSearch_.changed[i].isEmpty()) {
-            statusLine_->setStatus(status::portalChanged(portalChooser_->itemText(ruleSearch_.portals[i]),
-                                                         ruleSearch_.changed[i]));
-            return;
-        }
-    }
-    for (int i = 0; i < count; ++i) {
-        if (!ruleSearch_.failures[i].isEmpty() && count == 1) {
-            statusLine_->setStatus(ruleSearch_.failures[i].startsWith(QStringLiteral("「"))
-                                       ? ruleSearch_.failures[i]
-                                       : status::portalFailed(ruleSearch_.failures[i]));
-            return;
-        }
-    }
-    statusLine_->setStatus(status::nothingFound(searchedTitle_));
 }
 
 void MainWindow::onCandidateChosen(int portal, int candidate) {
-    if (portal < 0 || portal >= static_cast<int>(ruleSearch_.found.size()) || candidate < 0 ||
-        candidate >= ruleSearch_.found[portal].size()) {
+    const FoundCandidate* opened = ruleSearch_.open(portal, candidate);
+    if (opened == nullptr) {
         return;
     }
-    ruleSearch_.opened = true;
     openedPortal_ = portal;
     openedCandidate_ = candidate;
-    const FoundCandidate& chosen = ruleSearch_.found[portal][candidate];
-    const RulePortal& rule = portals_[ruleSearch_.portals[portal]];
+    const FoundCandidate& chosen = *opened;
+    const RulePortal& rule = portals_[ruleSearch_.portalOf(portal)];
     // Opening a title is a search of its own: what the list held goes, and the title is the candidate's.
     playback_->searchStarted();
     episodes_->deleteAllRows();
@@ -628,7 +579,7 @@ void MainWindow::onTitleRead(quint64 /*open*/, const TitleRows& rows, const QStr
     showSource(0);
     if (rows.labels.isEmpty() && !changed.isEmpty()) {
         statusLine_->setStatus(
-            status::portalChanged(portalChooser_->itemText(ruleSearch_.portals[openedPortal_]), changed));
+            status::portalChanged(portalChooser_->itemText(ruleSearch_.portalOf(openedPortal_)), changed));
         return;
     }
     onSearchEnded(static_cast<std::size_t>(episodes_->rowCount()), failure);

@@ -12,6 +12,7 @@
 #include "app/SettingsStore.h"
 #include "app/UiDispatcher.h"
 #include "app/playback/PlayerKeys.h"
+#include "app/portals/RuleSearchRound.h"
 #include "app/portals/RuleSearches.h"
 #include "library/Records.h"
 #include "portals/RuleCatalogue.h"
@@ -157,7 +158,7 @@ private:
     void choosePortal(const std::string& id);
     // Every portal of the current search has answered, failed or fallen silent: the status line says how
     // it went.
-    void ruleSearchOver();
+    void showRuleSearchStatus();
     void showRecentMenu(const QPoint& position);
     // The home view: its contents read again, shown, and shown in the player's place or not.
     void refreshHome();
@@ -197,16 +198,8 @@ private:
     std::vector<RulePortal> portals_;
     QStringList ruleProblems_;
     std::string listedPortal_ = portals::kBuiltinId;
-    // The current search on rules: which portals (indexes into portals_), how each ended, its candidates.
-    struct RuleSearchState {
-        QByteArray title;  // as typed (GBK)
-        std::vector<int> portals;
-        std::vector<QList<FoundCandidate>> found;
-        std::vector<QString> failures;
-        std::vector<QString> changed;
-        int ended = 0;
-        bool opened = false;  // a candidate was opened (single-portal searches open the best one)
-    } ruleSearch_;
+    // The current search on rules: which portals, how each ended, its candidates.
+    RuleSearchRound ruleSearch_;
     int openedPortal_ = -1;  // index into ruleSearch_.portals
     int openedCandidate_ = -1;
     TitleRows titleRows_;
