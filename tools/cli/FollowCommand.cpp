@@ -8,6 +8,7 @@
 #include "Console.h"
 #include "ExitCode.h"
 #include "JsonText.h"
+#include "UserLibrary.h"
 #include "base/UtcTime.h"
 #include "follow/FollowCheck.h"
 #include "library/OpenLibrary.h"
@@ -152,14 +153,11 @@ int runFollow(const CommandSpec& spec, const ParsedArguments& args, Console& con
         }
     }
 
-    auto opened = library::openLibrary(library::defaultLibraryFile());
-    if (!opened.library) {
-        return console.fail(opened.message);
+    const std::unique_ptr<library::Library> opened = openUserLibrary(console);
+    if (!opened) {
+        return kExitFailure;
     }
-    if (opened.outcome == library::OpenOutcome::MovedAsideCorrupt) {
-        console.note(opened.message);
-    }
-    library::Library& library = *opened.library;
+    library::Library& library = *opened;
     if (verb == "add") {
         if (library.followed(*title)) {
             console.note("already followed: " + console.codec().fromGbk(escapedControls(*title)));

@@ -12,6 +12,7 @@
 #include "Console.h"
 #include "ExitCode.h"
 #include "JsonText.h"
+#include "UserLibrary.h"
 #include "base/UtcTime.h"
 #include "library/OpenLibrary.h"
 
@@ -126,15 +127,11 @@ int runHistory(const CommandSpec& spec, const ParsedArguments& args, Console& co
         }
     }
 
-    auto opened = library::openLibrary(library::defaultLibraryFile());
-    if (!opened.library) {
-        return console.fail(opened.message);
+    const std::unique_ptr<library::Library> opened = openUserLibrary(console);
+    if (!opened) {
+        return kExitFailure;
     }
-    if (opened.outcome == library::OpenOutcome::MovedAsideCorrupt) {
-        console.note(opened.message);
-    }
-    return clearing ? clear(*opened.library, title, console)
-                    : list(*opened.library, args.has("json"), console);
+    return clearing ? clear(*opened, title, console) : list(*opened, args.has("json"), console);
 }
 
 }  // namespace
