@@ -4,6 +4,8 @@
 #   scripts/lint.sh [format|tidy|all]   (default: all)
 #   scripts/lint.sh fix                 reformat the files that the format check would report
 #   LINT_JOBS   clang-tidy processes at once (default: one a core)
+#   LINT_TREE_AS_IS=1   use the release tree's compile commands as they are (CI, which built the tree
+#               and goes on using it), rather than bringing the tree up to date first
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -35,7 +37,9 @@ tidy_sources() {
 # a CMake file changed), less the precompiled header: clang-tidy parses every file with its own
 # includes, and could not read GCC's precompiled header anyway.
 tidy_database() {
-  if [ -f build/release/build.ninja ]; then
+  if [ "${LINT_TREE_AS_IS:-}" = 1 ]; then
+    : # the caller has just built the tree, and may still be using it
+  elif [ -f build/release/build.ninja ]; then
     cmake --build build/release --target build.ninja >/dev/null
   else
     cmake --preset release >/dev/null

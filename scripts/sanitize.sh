@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the test suite under the sanitizers: the whole suite under ASan and UBSan (preset
 # "asan", GUI tests included), the core tests under TSan (preset "tsan"). Exits non-zero on any report.
+# Both trees are compiled by clang: it builds them in about 60% of GCC's time, and its warnings are then
+# checked (as errors) beside GCC's, which the release tree keeps.
 #   scripts/sanitize.sh [asan|tsan|all]     (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
