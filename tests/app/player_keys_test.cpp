@@ -55,6 +55,20 @@ void playOnLine(AppHarness& app, int line, int row) {
     app.doubleClickRow(row);
 }
 
+// A seek the test makes itself, done once the video has reported its end ("seeked"): a key pressed while
+// that report is still on its way would take it for its own.
+bool seekAndWaitForItsReport(PlayerControl& control, double position) {
+    bool seeked = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(&control, &PlayerControl::stateReported, [&](const velmora::app::VideoState& state) {
+            seeked = seeked || (state.event == QLatin1String("seeked") && state.position == position);
+        });
+    control.seek(position);
+    const bool reported = QTest::qWaitFor([&] { return seeked; }, kLoadTimeoutMs);
+    QObject::disconnect(watch);
+    return reported;
+}
+
 bool playerHasFocus(AppHarness& app) {
     QWidget* focus = app.window().focusWidget();
     return focus != nullptr && (focus == app.player() || app.player()->isAncestorOf(focus));
@@ -144,8 +158,7 @@ private slots:
         QVERIFY(control.state().paused);
         QCOMPARE(evaluate(page, QStringLiteral("window.pageKeys")).toInt(), 0);
 
-        control.seek(100);
-        QTRY_COMPARE_WITH_TIMEOUT(control.state().position, 100.0, kLoadTimeoutMs);
+        QVERIFY(seekAndWaitForItsReport(control, 100));
         const std::tuple<int, Qt::KeyboardModifiers, double, const char*> seeks[] = {
             {Qt::Key_Right, Qt::NoModifier, 105, "跳到 1:45"},
             {Qt::Key_Right, Qt::ShiftModifier, 190, "跳到 3:10"},
@@ -226,8 +239,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(control.hasVideo() && !control.state().paused, kLoadTimeoutMs);
         press(app, Qt::Key_Space);
         QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("已暂停"), kLoadTimeoutMs);
-        control.seek(100);
-        QTRY_COMPARE_WITH_TIMEOUT(control.state().position, 100.0, kLoadTimeoutMs);
+        QVERIFY(seekAndWaitForItsReport(control, 100));
         press(app, Qt::Key_L);
         QTRY_COMPARE_WITH_TIMEOUT(app.statusText(), QStringLiteral("跳到 1:45"), kLoadTimeoutMs);
         QCOMPARE(control.state().position, 105.0);
