@@ -17,10 +17,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded or called at run time, so invisible to dpkg-shlibdeps: Qt's SVG icon engine (the window icon)
-# and openssl, which velmora-demo runs to make the portal's certificate. Chromium's helper process
+# Loaded or called at run time, so invisible to dpkg-shlibdeps: libcurl (opened at the first transfer;
+# 7.84 is the first whose initialisation is thread-safe), Qt's SVG icon engine (the window icon) and
+# openssl, which velmora-demo runs to make the portal's certificate. Chromium's helper process
 # (libqt6webenginecore6-bin) comes with the computed list.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, openssl")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.84.0), libqt6svg6, openssl")
 # The window's and the portal's Chinese text.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
 include(CPack)

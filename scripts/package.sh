@@ -70,6 +70,8 @@ for program in bin/velmora bin/velmora-cli bin/velmora-portal lib/velmora/libvel
     dependency "$owner" versioned || fail "$program links $soname from $owner, which Depends does not name with a version"
   done
 done
+# libcurl links to none of them: they open it at their first transfer.
+dependency libcurl4 versioned || fail "Depends lacks libcurl4 with a minimum version"
 for needed in libqt6webenginecore6-bin libqt6svg6 openssl; do
   dependency "$needed" || fail "Depends lacks $needed"
 done

@@ -8,7 +8,7 @@
 
 #include "base/Log.h"
 #include "http/CancellablePerform.h"
-#include "http/CurlGlobal.h"
+#include "http/CurlLibrary.h"
 #include "http/CurlOptions.h"
 #include "text/CodePage.h"
 
@@ -17,7 +17,7 @@ namespace velmora::http {
 namespace {
 
 struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { curl().easy_cleanup(easy); }
 };
 
 struct Sink {
@@ -48,7 +48,7 @@ std::optional<ByteBuffer> blockingGet(const Text& url, const BlockingGetOptions&
     if (!ensureCurlGlobal()) {
         return std::nullopt;
     }
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    std::unique_ptr<CURL, EasyDeleter> easy(curl().easy_init());
     if (!easy) {
         return std::nullopt;
     }
@@ -75,7 +75,7 @@ std::optional<ByteBuffer> blockingGet(const Text& url, const BlockingGetOptions&
         // A cancel is the close, not a fault of the server.
         const bool cancelled = options.cancel != nullptr && options.cancel->cancelled();
         logTransfer(cancelled ? base::LogLevel::Debug : base::LogLevel::Warning, url,
-                    std::string("failed: ") + curl_easy_strerror(result));
+                    std::string("failed: ") + curl().easy_strerror(result));
         return std::nullopt;
     }
     logTransfer(base::LogLevel::Debug, url, std::to_string(sink.body.size()) + " bytes");

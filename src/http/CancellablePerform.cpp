@@ -2,12 +2,14 @@
 
 #include <memory>
 
+#include "http/CurlLibrary.h"
+
 namespace velmora::http {
 
 namespace {
 
 struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    void operator()(CURLM* multi) const { curl().multi_cleanup(multi); }
 };
 
 // How long one poll may sleep when nothing happens; curl's own time-outs still rule the transfer.
@@ -16,11 +18,11 @@ constexpr int kPollMs = 1000;
 CURLcode runUntilDoneOrCancelled(CURLM* multi, const CancelToken& cancel) {
     for (;;) {
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        if (curl().multi_perform(multi, &running) != CURLM_OK) {
             return CURLE_FAILED_INIT;
         }
         int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+        while (CURLMsg* msg = curl().multi_info_read(multi, &queued)) {
             if (msg->msg == CURLMSG_DONE) {
                 return msg->data.result;
             }
@@ -28,7 +30,7 @@ CURLcode runUntilDoneOrCancelled(CURLM* multi, const CancelToken& cancel) {
         if (cancel.cancelled()) {
             return CURLE_ABORTED_BY_CALLBACK;
         }
-        if (curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr) != CURLM_OK) {
+        if (curl().multi_poll(multi, nullptr, 0, kPollMs, nullptr) != CURLM_OK) {
             return CURLE_FAILED_INIT;
         }
     }
@@ -38,21 +40,21 @@ CURLcode runUntilDoneOrCancelled(CURLM* multi, const CancelToken& cancel) {
 
 CURLcode performCancellable(CURL* easy, CancelToken* cancel) {
     if (cancel == nullptr) {
-        return curl_easy_perform(easy);
+        return curl().easy_perform(easy);
     }
-    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    const std::unique_ptr<CURLM, MultiDeleter> multi(curl().multi_init());
     if (!multi) {
         return CURLE_OUT_OF_MEMORY;
     }
     CURLM* woken = multi.get();
-    const std::uint64_t subscription = cancel->subscribe([woken] { curl_multi_wakeup(woken); });
+    const std::uint64_t subscription = cancel->subscribe([woken] { curl().multi_wakeup(woken); });
     if (subscription == 0) {
         return CURLE_ABORTED_BY_CALLBACK;  // shutting down: never touch the network
     }
     CURLcode result = CURLE_FAILED_INIT;
-    if (curl_multi_add_handle(multi.get(), easy) == CURLM_OK) {
+    if (curl().multi_add_handle(multi.get(), easy) == CURLM_OK) {
         result = runUntilDoneOrCancelled(multi.get(), *cancel);
-        curl_multi_remove_handle(multi.get(), easy);
+        curl().multi_remove_handle(multi.get(), easy);
     }
     // After this the waker never runs again, so the multi handle may go.
     cancel->unsubscribe(subscription);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/AsciiText.h"
+#include "http/CurlLibrary.h"
 #include "http/CurlOptions.h"
 #include "http/CurlUrl.h"
 #include "http/RequestHeaders.h"
@@ -58,11 +59,11 @@ std::unique_ptr<CurlExchange> CurlExchange::open(const Text& proxyName, const Cu
             return nullptr;
         }
     }
-    CURL* easy = curl_easy_init();
-    CURLM* multi = curl_multi_init();
+    CURL* easy = curl().easy_init();
+    CURLM* multi = curl().multi_init();
     if (easy == nullptr || multi == nullptr) {
-        curl_easy_cleanup(easy);
-        curl_multi_cleanup(multi);
+        curl().easy_cleanup(easy);
+        curl().multi_cleanup(multi);
         return nullptr;
     }
     std::unique_ptr<CurlExchange> exchange(new CurlExchange(easy, multi, options.cancel));
@@ -95,9 +96,9 @@ CurlExchange::CurlExchange(CURL* easy, CURLM* multi, CancelToken* cancel)
 }
 
 CurlExchange::~CurlExchange() {
-    curl_multi_cleanup(multi_);
-    curl_easy_cleanup(easy_);
-    curl_slist_free_all(headerList_);
+    curl().multi_cleanup(multi_);
+    curl().easy_cleanup(easy_);
+    curl().slist_free_all(headerList_);
 }
 
 bool CurlExchange::connect(const Text& host, std::uint16_t port) {
@@ -114,7 +115,7 @@ bool CurlExchange::openRequest(const Text& verb, const Text& objectName, bool se
         return false;
     }
     const std::string url = requestUrl(secure, host_, port_, objectName);
-    if (!curlParsesUrl(url) || curl_easy_setopt(easy_, CURLOPT_URL, url.c_str()) != CURLE_OK) {
+    if (!curlParsesUrl(url) || curl().easy_setopt(easy_, CURLOPT_URL, url.c_str()) != CURLE_OK) {
         return false;
     }
     verb_ = verb;
@@ -126,7 +127,7 @@ bool CurlExchange::setTimeouts(int milliseconds) {
         return false;
     }
     timeout_ = std::chrono::milliseconds(milliseconds);
-    return curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(milliseconds)) == CURLE_OK;
+    return curl().easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(milliseconds)) == CURLE_OK;
 }
 
 bool CurlExchange::setLimits(std::chrono::milliseconds total, std::size_t maxBodyBytes) {
@@ -136,27 +137,27 @@ bool CurlExchange::setLimits(std::chrono::milliseconds total, std::size_t maxBod
     maxBodyBytes_ = maxBodyBytes;
     // curl's own overall time-out covers every phase: a trickling body, a head sent a line at a time,
     // interim answers without end. Zero leaves it off.
-    return curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count())) == CURLE_OK;
+    return curl().easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count())) == CURLE_OK;
 }
 
 bool CurlExchange::setCredentials(AuthTarget target, const Text& userName, const Text& password) {
     const bool server = target == AuthTarget::server;
-    return curl_easy_setopt(easy_, server ? CURLOPT_USERNAME : CURLOPT_PROXYUSERNAME, userName.c_str()) ==
+    return curl().easy_setopt(easy_, server ? CURLOPT_USERNAME : CURLOPT_PROXYUSERNAME, userName.c_str()) ==
                CURLE_OK &&
-           curl_easy_setopt(easy_, server ? CURLOPT_PASSWORD : CURLOPT_PROXYPASSWORD, password.c_str()) ==
+           curl().easy_setopt(easy_, server ? CURLOPT_PASSWORD : CURLOPT_PROXYPASSWORD, password.c_str()) ==
                CURLE_OK &&
-           curl_easy_setopt(easy_, server ? CURLOPT_HTTPAUTH : CURLOPT_PROXYAUTH,
-                            static_cast<unsigned long>(CURLAUTH_BASIC)) == CURLE_OK;
+           curl().easy_setopt(easy_, server ? CURLOPT_HTTPAUTH : CURLOPT_PROXYAUTH,
+                              static_cast<unsigned long>(CURLAUTH_BASIC)) == CURLE_OK;
 }
 
 bool CurlExchange::setAutomaticCookies(bool enabled) {
     // Off is libcurl's default: without a cookie file the engine neither stores nor sends anything.
-    return !enabled || curl_easy_setopt(easy_, CURLOPT_COOKIEFILE, "") == CURLE_OK;
+    return !enabled || curl().easy_setopt(easy_, CURLOPT_COOKIEFILE, "") == CURLE_OK;
 }
 
 bool CurlExchange::disableRedirects() {
     followRedirects_ = false;
-    return curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
+    return curl().easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
 }
 
 bool CurlExchange::addRequestHeaders(const Text& headerText) {
@@ -174,7 +175,7 @@ bool CurlExchange::addRequestHeaders(const Text& headerText) {
                         [](char c) { return c == ' ' || c == '\t'; })) {
             entry = std::string(name) + ";";
         }
-        curl_slist* grown = curl_slist_append(headerList_, entry.c_str());
+        curl_slist* grown = curl().slist_append(headerList_, entry.c_str());
         if (grown == nullptr) {
             return false;
         }
@@ -182,20 +183,20 @@ bool CurlExchange::addRequestHeaders(const Text& headerText) {
     }
     if (!hasExpect) {
         // The platform never waits for "100 Continue" before a body; an empty Expect stops curl doing so.
-        curl_slist* grown = curl_slist_append(headerList_, "Expect:");
+        curl_slist* grown = curl().slist_append(headerList_, "Expect:");
         if (grown == nullptr) {
             return false;
         }
         headerList_ = grown;
     }
-    return curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_) == CURLE_OK;
+    return curl().easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_) == CURLE_OK;
 }
 
 bool CurlExchange::applyMethod() {
     const auto size = static_cast<curl_off_t>(requestBody_.size());
     bool ok = true;
     const auto set = [&](CURLoption option, auto value) {
-        ok = ok && curl_easy_setopt(easy_, option, value) == CURLE_OK;
+        ok = ok && curl().easy_setopt(easy_, option, value) == CURLE_OK;
     };
     if (verb_ == "GET" && requestBody_.empty()) {
         set(CURLOPT_HTTPGET, 1L);
@@ -256,13 +257,13 @@ void CurlExchange::runTransfer() {
     std::uint64_t subscription = 0;
     if (cancel_ != nullptr) {
         CURLM* multi = multi_;
-        subscription = cancel_->subscribe([multi] { curl_multi_wakeup(multi); });
+        subscription = cancel_->subscribe([multi] { curl().multi_wakeup(multi); });
         if (subscription == 0) {
             outcome_ = Outcome::sendFailed;  // shutting down: never touch the network
             return;
         }
     }
-    if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
+    if (curl().multi_add_handle(multi_, easy_) != CURLM_OK) {
         if (cancel_ != nullptr) {
             cancel_->unsubscribe(subscription);
         }
@@ -274,13 +275,13 @@ void CurlExchange::runTransfer() {
     bool aborted = false;
     for (;;) {
         int running = 0;
-        if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+        if (curl().multi_perform(multi_, &running) != CURLM_OK) {
             aborted = true;
             break;
         }
         bool done = false;
         int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+        while (CURLMsg* msg = curl().multi_info_read(multi_, &queued)) {
             if (msg->msg == CURLMSG_DONE) {
                 result = msg->data.result;
                 done = true;
@@ -305,13 +306,13 @@ void CurlExchange::runTransfer() {
             }
             wait = std::min(wait, timeout_ - silent);
         }
-        if (curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()) + 1, nullptr) != CURLM_OK) {
+        if (curl().multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()) + 1, nullptr) != CURLM_OK) {
             aborted = true;
             break;
         }
     }
-    curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &uploaded_);
-    curl_multi_remove_handle(multi_, easy_);
+    curl().easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &uploaded_);
+    curl().multi_remove_handle(multi_, easy_);
     if (cancel_ != nullptr) {
         cancel_->unsubscribe(subscription);
     }
@@ -385,7 +386,7 @@ std::size_t CurlExchange::onHeader(char* data, std::size_t size, std::size_t cou
     if (line.empty()) {
         exchange.blockComplete_ = true;
         curl_off_t length = -1;
-        if (curl_easy_getinfo(exchange.easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        if (curl().easy_getinfo(exchange.easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
             length > 0 && static_cast<std::uint64_t>(length) > exchange.maxBodyBytes_ &&
             exchange.verb_ != "HEAD" && exchange.finalBlockComplete()) {
             // An announced body over the limit is refused before a byte of it is read.

@@ -3,7 +3,7 @@
 // The libcurl settings every transfer of this module starts from, so that webRequest's exchange and the
 // blocking GET cannot drift apart.
 
-#include <curl/curl.h>
+#include "http/CurlLibrary.h"
 
 namespace velmora::http {
 
@@ -14,7 +14,7 @@ public:
 
     template <typename Value>
     void operator()(CURLoption option, Value value) {
-        ok_ = ok_ && curl_easy_setopt(easy_, option, value) == CURLE_OK;
+        ok_ = ok_ && curl().easy_setopt(easy_, option, value) == CURLE_OK;
     }
     bool ok() const { return ok_; }
 

@@ -6,7 +6,7 @@
 #include <curl/curl.h>
 
 #include "http/CurlExchange.h"
-#include "http/CurlGlobal.h"
+#include "http/CurlLibrary.h"
 
 namespace velmora::http {
 
@@ -17,7 +17,7 @@ bool CurlTransport::available() {
     if (!ensureCurlGlobal()) {
         return false;
     }
-    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    const curl_version_info_data* info = curl().version_info(CURLVERSION_NOW);
     bool http = false;
     bool https = false;
     for (const char* const* protocol = info->protocols; protocol != nullptr && *protocol != nullptr;

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include <curl/curl.h>
-
 #include "base/AsciiText.h"
 #include "base/HostPort.h"
+#include "http/CurlLibrary.h"
 #include "text/CodePage.h"
 
 namespace velmora::http {
@@ -76,12 +75,12 @@ std::string requestUrl(bool secure, const Text& host, std::uint16_t port, const 
 }
 
 bool curlParsesUrl(const std::string& url) {
-    CURLU* parsed = curl_url();
+    CURLU* parsed = curl().url();
     if (parsed == nullptr) {
         return false;
     }
-    const bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_PATH_AS_IS) == CURLUE_OK;
-    curl_url_cleanup(parsed);
+    const bool ok = curl().url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_PATH_AS_IS) == CURLUE_OK;
+    curl().url_cleanup(parsed);
     return ok;
 }
 

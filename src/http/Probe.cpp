@@ -11,7 +11,7 @@
 #include "base/Log.h"
 #include "http/CancellablePerform.h"
 #include "http/CrackedUrl.h"
-#include "http/CurlGlobal.h"
+#include "http/CurlLibrary.h"
 #include "http/CurlOptions.h"
 #include "http/CurlUrl.h"
 #include "text/CodePage.h"
@@ -23,7 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { curl().easy_cleanup(easy); }
 };
 
 struct HeadWatch {
@@ -48,7 +48,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* watc
         return length;
     }
     head.elapsed = since(head.start);
-    curl_easy_getinfo(head.easy, CURLINFO_RESPONSE_CODE, &head.status);
+    curl().easy_getinfo(head.easy, CURLINFO_RESPONSE_CODE, &head.status);
     head.complete = true;
     return 0;
 }
@@ -78,7 +78,7 @@ ProbeResult probe(const Text& url, std::chrono::milliseconds limit, CancelToken*
     if (!ensureCurlGlobal()) {
         return result;
     }
-    const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    const std::unique_ptr<CURL, EasyDeleter> easy(curl().easy_init());
     if (!easy) {
         return result;
     }
@@ -111,7 +111,7 @@ ProbeResult probe(const Text& url, std::chrono::milliseconds limit, CancelToken*
     if (!head.complete || cancelled) {
         result.elapsed = since(head.start);
         logProbe(url,
-                 cancelled ? std::string("cancelled") : std::string("failed: ") + curl_easy_strerror(code));
+                 cancelled ? std::string("cancelled") : std::string("failed: ") + curl().easy_strerror(code));
         return result;
     }
     result.elapsed = head.elapsed;

@@ -5,21 +5,24 @@
 #include <memory>
 #include <string_view>
 
-#include <curl/curl.h>
+#include "http/CurlLibrary.h"
 
 namespace velmora::rules {
 
 namespace {
 
-using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+struct UrlDeleter {
+    void operator()(CURLU* url) const { http::curl().url_cleanup(url); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
 
 std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned int flags = 0) {
     char* value = nullptr;
-    if (curl_url_get(url, which, &value, flags) != CURLUE_OK || value == nullptr) {
+    if (http::curl().url_get(url, which, &value, flags) != CURLUE_OK || value == nullptr) {
         return std::nullopt;
     }
     std::string out(value);
-    curl_free(value);
+    http::curl().free(value);
     return out;
 }
 
@@ -178,9 +181,9 @@ std::optional<std::string> resolveAddress(const std::string& base, const std::st
 }
 
 std::string refusalFor(const std::string& address, const std::map<std::string, std::string>& hosts) {
-    UrlHandle url(curl_url(), &curl_url_cleanup);
-    if (!url ||
-        curl_url_set(url.get(), CURLUPART_URL, address.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    UrlHandle url(http::curl().url());
+    if (!url || http::curl().url_set(url.get(), CURLUPART_URL, address.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+                    CURLUE_OK) {
         return "not an address: " + address;
     }
     const std::string scheme = lower(part(url.get(), CURLUPART_SCHEME).value_or(""));

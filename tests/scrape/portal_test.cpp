@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "hosts/HostConfig.h"
-#include "http/CurlGlobal.h"
+#include "http/CurlLibrary.h"
 #include "loopback/LoopbackServer.h"
 #include "sample-portal/Catalogue.h"
 #include "sample-portal/EpisodeMedia.h"

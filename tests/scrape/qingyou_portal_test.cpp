@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "hosts/HostConfig.h"
-#include "http/CurlGlobal.h"
+#include "http/CurlLibrary.h"
 #include "sample-portal/EpisodeGrowth.h"
 #include "sample-portal/Portal.h"
 #include "sample-portal/QingyouPortal.h"
