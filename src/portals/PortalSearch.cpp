@@ -1,6 +1,7 @@
 #include "portals/PortalSearch.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "rules/Address.h"
 #include "text/CodePage.h"
@@ -83,6 +84,15 @@ FixtureFindings fixtureFindings(const rules::Rule& rule, const std::filesystem::
         findings.titleFound = !episodes.rows.empty();
     }
     return findings;
+}
+
+RecordedFindings::RecordedFindings(std::shared_ptr<const rules::Rule> rule, std::filesystem::path folder)
+    : rule_(std::move(rule)), folder_(std::move(folder)) {
+}
+
+const FixtureFindings& RecordedFindings::get() const {
+    std::call_once(replayed_, [this] { findings_ = fixtureFindings(*rule_, folder_); });
+    return findings_;
 }
 
 std::string changedStep(const rules::StepTrace& step, const FixtureFindings& fixtures) {

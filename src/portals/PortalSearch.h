@@ -6,6 +6,8 @@
 // which is not the same as a title the portal does not have.
 
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +32,22 @@ struct FixtureFindings {
 std::filesystem::path fixturesFolder(const std::string& ruleFile, const std::string& id);
 // Replays the fixtures through rule (no network at all).
 FixtureFindings fixtureFindings(const rules::Rule& rule, const std::filesystem::path& folder);
+
+// A rule's fixture findings, replayed when a step first asks for them (on its worker thread) rather
+// than when the rule is found: a replay costs milliseconds a rule, and the window that finds the rules
+// at start-up needs none of them to show.
+class RecordedFindings {
+public:
+    RecordedFindings(std::shared_ptr<const rules::Rule> rule, std::filesystem::path folder);
+    // Replays once, from whichever thread asks first; the others wait for it.
+    const FixtureFindings& get() const;
+
+private:
+    std::shared_ptr<const rules::Rule> rule_;
+    std::filesystem::path folder_;
+    mutable std::once_flag replayed_;
+    mutable FixtureFindings findings_;
+};
 
 // When a step found nothing where the fixtures found something, the step and its nearest reason
 // ("search: items: JSON pointer /list not found"); empty otherwise. An empty JSON array or null is a

@@ -75,7 +75,8 @@ FoundRule fromFile(const fs::path& path, Origin origin) {
         found.id = loaded.rule->portal.id;
         found.name = loaded.rule->portal.name;
         found.rule = std::make_shared<const rules::Rule>(std::move(*loaded.rule));
-        found.fixtures = fixtureFindings(*found.rule, fixturesFolder(found.file, found.id));
+        found.fixtures =
+            std::make_shared<const RecordedFindings>(found.rule, fixturesFolder(found.file, found.id));
     } else {
         found.id = path.stem().string();
         found.name = found.id;

@@ -34,9 +34,9 @@ struct FoundRule {
     std::vector<rules::RuleError> errors{};     // empty when it loaded
     bool wins = false;                          // the rule used for its id
     std::shared_ptr<const rules::Rule> rule{};  // set when it loaded
-    // What the rule's recorded fixtures found, replayed on the rule as its file has it (before any host
-    // override, since the recording names the file's hosts).
-    FixtureFindings fixtures{};
+    // What the rule's recorded fixtures find, replayed on the rule as its file has it (before any host
+    // override, since the recording names the file's hosts); set when it loaded.
+    std::shared_ptr<const RecordedFindings> fixtures{};
 
     bool loaded() const { return rule != nullptr; }
 };

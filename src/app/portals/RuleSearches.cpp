@@ -11,6 +11,11 @@ namespace velmora::app {
 
 namespace {
 
+// What the portal's recording found, replayed now (on the step's worker) when no step has asked yet.
+portals::FixtureFindings recorded(const std::shared_ptr<const portals::RecordedFindings>& fixtures) {
+    return fixtures ? fixtures->get() : portals::FixtureFindings{};
+}
+
 // Posters read per portal and search; a portal listing hundreds of candidates costs no more.
 constexpr int kMaxPosters = 12;
 // A transfer may run a little past the time limit: the limit's timer, not curl's own deadline, is what
@@ -77,7 +82,8 @@ std::uint64_t RuleSearches::search(const std::vector<RulePortal>& portals, const
         std::thread([this, dispatcher = dispatcher_, token, number, portal, rule = portals[index].rule,
                      fixtures = portals[index].fixtures, title, limit = limit_] {
             const auto fetcher = rules::networkFetcher(*token, limit + kPastTheLimit);
-            portals::SearchOutcome outcome = portals::searchPortal(*rule, *fetcher, title, fixtures);
+            portals::SearchOutcome outcome =
+                portals::searchPortal(*rule, *fetcher, title, recorded(fixtures));
             QList<FoundCandidate> found;
             for (const rules::Candidate& candidate : outcome.candidates) {
                 const Text gbk = portals::toGbk(*rule, candidate.title.empty() ? title : candidate.title);
@@ -131,7 +137,7 @@ std::uint64_t RuleSearches::open(const RulePortal& portal, const FoundCandidate&
     std::thread([this, dispatcher = dispatcher_, token, number, rule = portal.rule,
                  fixtures = portal.fixtures, link = candidate.link, limit = limit_] {
         const auto fetcher = rules::networkFetcher(*token, limit + kPastTheLimit);
-        const portals::TitleOutcome outcome = portals::readTitle(*rule, *fetcher, link, fixtures);
+        const portals::TitleOutcome outcome = portals::readTitle(*rule, *fetcher, link, recorded(fixtures));
         TitleRows rows;
         for (std::size_t i = 0; i < outcome.rows.size(); ++i) {
             rows.labels.append(bytesOf(portals::toGbk(*rule, outcome.rows[i].label)));

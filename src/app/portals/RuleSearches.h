@@ -33,7 +33,7 @@ struct RulePortal {
     std::string id;
     QString name;
     std::shared_ptr<const rules::Rule> rule;
-    portals::FixtureFindings fixtures;
+    std::shared_ptr<const portals::RecordedFindings> fixtures;  // null: nothing recorded to compare with
 };
 
 struct FoundCandidate {
