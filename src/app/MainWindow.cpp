@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEvent>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +53,8 @@ constexpr std::chrono::milliseconds kHistoryOpenWait{10};
 // The followed titles are looked at once the start-up's own requests (list pages, menu) are done, and
 // again every so often while the program runs.
 constexpr int kFollowCheckDelayMs = 5000;
+// A window without a paint by then (started minimised, or never shown) goes on as if painted.
+constexpr int kLatestStartAfterPaintMs = 1000;
 constexpr int kFollowCheckEveryMs = 10 * 60 * 1000;
 
 QByteArray bytesOf(const Text& text) {
@@ -368,13 +371,34 @@ void MainWindow::beginStartUpWork() {
     playback_->applySettings(settings());
     keys_->setBindings(settings().keys);
     poster_->setDisplayMode(PictureBox::FitKeepAspect);
-    // Off the UI thread: the window is shown and answers while the portal takes its time (or never
+    history_->setRecording(settings().recordHistory);
+    // Off the UI thread, but a quick open (a few milliseconds, even for a big library) fills the group
+    // of watched titles before the window shows. Before the menu load, whose worker opens libcurl
+    // meanwhile: the wait would otherwise wait for that too.
+    history_->open(library::defaultLibraryFile(), kHistoryOpenWait);
+    // Off the UI thread too: the window is shown and answers while the portal takes its time (or never
     // answers); the menu fills in page order when the pages are in.
     startMenuLoad();
-    history_->setRecording(settings().recordHistory);
-    // Off the UI thread too, but a quick open (a few milliseconds, even for a big library) fills the
-    // group of watched titles before the window shows.
-    history_->open(library::defaultLibraryFile(), kHistoryOpenWait);
+    // What the window does not need to show waits for its first paint (afterFirstPaint).
+    QTimer::singleShot(kLatestStartAfterPaintMs, this, &MainWindow::afterFirstPaint);
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        // Once this paint has been flushed to the screen.
+        QTimer::singleShot(0, this, &MainWindow::afterFirstPaint);
+    }
+    return QWidget::event(event);
+}
+
+void MainWindow::afterFirstPaint() {
+    if (startedAfterPaint_) {
+        return;
+    }
+    startedAfterPaint_ = true;
+    emit firstPainted();
+    loadWebModuleInBackground();
 }
 
 void MainWindow::startMenuLoad() {

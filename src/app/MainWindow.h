@@ -126,7 +126,14 @@ public:
     bool checkFollows();
     FollowWatcher& followWatcher() const { return *followWatcher_; }
 
+signals:
+    // The window's first paint is on the screen: what it does not need in order to show (the window
+    // icon, the web module) starts from here on, so that none of it holds up that paint. A window not
+    // painted within a second of its start (started minimised, never shown) says so all the same.
+    void firstPainted();
+
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -141,6 +148,8 @@ private:
     // The line window confirmed line: playback starts there, 编辑框2 holds its prefix.
     void onLineChosen(int line);
     void startMenuLoad();
+    // Once, at the first paint (or the second after start-up without one).
+    void afterFirstPaint();
     void onHistoryOpened(const QString& notice);
     void refreshRecentTitles();
     void showRecentTitles(std::vector<library::TitleRecord> titles);
@@ -227,6 +236,8 @@ private:
     // A card was opened: once its search's rows are in, play the row (the one after it when finished).
     bool playWhenFound_ = false;
     bool playNextWhenFound_ = false;
+    bool painted_ = false;            // the first paint came
+    bool startedAfterPaint_ = false;  // afterFirstPaint ran
     // The watched titles as listed in the group: title and its last episode (GBK).
     std::vector<std::pair<Text, Text>> recentTitles_;
     std::vector<std::string> recentPortals_;  // the portal of each, by its id

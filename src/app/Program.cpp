@@ -46,13 +46,17 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& st
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     // The desktop matches the windows to the installed entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.velmora.Velmora"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.velmora.Velmora.svg")));
     const settings::LoadedSettings loaded =
         settings::loadSettings(settings::settingsFilePath(settings::environmentLookup));
     const std::string statePath = settings::windowStateFilePath(settings::environmentLookup);
     {
         Program program(settings::withEnvironment(loaded, settings::environmentLookup).values);
         MainWindow& window = program.window();
+        // The window icon once the window is on the screen: drawing it from its SVG at every size the
+        // desktop may ask for is a good part of what showing the window would otherwise cost.
+        QObject::connect(&window, &MainWindow::firstPainted, [] {
+            QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.velmora.Velmora.svg")));
+        });
         if (const auto placement = settings::loadWindowState(statePath)) {
             restorePlacement(window, *placement, availableScreens());
         }

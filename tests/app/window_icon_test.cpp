@@ -1,6 +1,6 @@
-// The real program shows its own icon on the main window, from the copy built into it: this holds for a
-// run from the build folder as for the installed program, and fails when the resource is not linked in
-// or Qt cannot draw SVG (the icon engine plugin missing).
+// The real program shows its own icon on the main window once the window is on the screen, from the copy
+// built into it: this holds for a run from the build folder as for the installed program, and fails when
+// the resource is not linked in or Qt cannot draw SVG (the icon engine plugin missing).
 
 #include <QApplication>
 #include <QIcon>
@@ -36,6 +36,8 @@ void WindowIconTest::mainWindowShowsTheProgramIcon() {
     char name[] = "velmora";
     char* argv[] = {name, nullptr};
     const int exitCode = velmora::app::runProgram(1, argv, [&](velmora::app::MainWindow& window) {
+        // Set once the window is on the screen.
+        QTRY_VERIFY_WITH_TIMEOUT(!window.windowIcon().isNull(), 10000);
         drawn = window.windowIcon().pixmap(64, 64).toImage();
         desktopFileName = QGuiApplication::desktopFileName();
         QTimer::singleShot(0, &window, &QWidget::close);
