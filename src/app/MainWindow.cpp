@@ -176,10 +176,6 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, setti
         setHomeShown(true);
     });
     connect(playback_, &EpisodePlayback::episodeRecorded, this, &MainWindow::markWatchedRows);
-    // A shown player view starts loading the web module at its first paint; covered by the home view it
-    // gets none, so the home view's first paint starts the load instead. The engine itself starts only
-    // when a view first needs its page.
-    connect(home_, &HomeView::firstPainted, this, [] { loadWebModuleInBackground(); });
     connect(home_, &HomeView::cardOpened, this, &MainWindow::onCardOpened);
     connect(home_, &HomeView::cardRemoved, this, [this](const QByteArray& title) {
         history_->update([title = textOf(title)](library::Library& library) { library.hideFromHome(title); });
@@ -397,7 +393,11 @@ void MainWindow::afterFirstPaint() {
         return;
     }
     startedAfterPaint_ = true;
+    // The icon first: drawing it loads Qt's SVG icon engine, and a library loading on another thread
+    // (the web module's take a while) would hold that up.
     emit firstPainted();
+    // A shown player view starts this at its own first paint; covered by the home view it gets none.
+    // The engine itself starts only when a view first needs its page.
     loadWebModuleInBackground();
 }
 

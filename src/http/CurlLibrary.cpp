@@ -114,31 +114,37 @@ CurlLibrary open() {
     void* library = dlopen(VELMORA_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* reason = dlerror();
-        base::logMessage(base::LogArea::Http, base::LogLevel::Warning,
-                         std::string("no transfer can be made: ") + (reason != nullptr ? reason : VELMORA_CURL_LIBRARY));
+        base::logMessage(
+            base::LogArea::Http, base::LogLevel::Warning,
+            std::string("no transfer can be made: ") + (reason != nullptr ? reason : VELMORA_CURL_LIBRARY));
         return kMissing;
     }
     CurlLibrary found = kMissing;
     const bool complete =
-        bind(library, found.easy_init, "curl_easy_init") && bind(library, found.easy_cleanup, "curl_easy_cleanup") &&
-        bind(library, found.easy_setopt, "curl_easy_setopt") && bind(library, found.easy_getinfo, "curl_easy_getinfo") &&
+        bind(library, found.easy_init, "curl_easy_init") &&
+        bind(library, found.easy_cleanup, "curl_easy_cleanup") &&
+        bind(library, found.easy_setopt, "curl_easy_setopt") &&
+        bind(library, found.easy_getinfo, "curl_easy_getinfo") &&
         bind(library, found.easy_perform, "curl_easy_perform") &&
-        bind(library, found.easy_strerror, "curl_easy_strerror") && bind(library, found.multi_init, "curl_multi_init") &&
+        bind(library, found.easy_strerror, "curl_easy_strerror") &&
+        bind(library, found.multi_init, "curl_multi_init") &&
         bind(library, found.multi_cleanup, "curl_multi_cleanup") &&
         bind(library, found.multi_add_handle, "curl_multi_add_handle") &&
         bind(library, found.multi_remove_handle, "curl_multi_remove_handle") &&
-        bind(library, found.multi_perform, "curl_multi_perform") && bind(library, found.multi_poll, "curl_multi_poll") &&
+        bind(library, found.multi_perform, "curl_multi_perform") &&
+        bind(library, found.multi_poll, "curl_multi_poll") &&
         bind(library, found.multi_wakeup, "curl_multi_wakeup") &&
         bind(library, found.multi_info_read, "curl_multi_info_read") &&
         bind(library, found.slist_append, "curl_slist_append") &&
         bind(library, found.slist_free_all, "curl_slist_free_all") && bind(library, found.url, "curl_url") &&
-        bind(library, found.url_cleanup, "curl_url_cleanup") && bind(library, found.url_set, "curl_url_set") &&
-        bind(library, found.url_get, "curl_url_get") && bind(library, found.free, "curl_free") &&
-        bind(library, found.version_info, "curl_version_info");
+        bind(library, found.url_cleanup, "curl_url_cleanup") &&
+        bind(library, found.url_set, "curl_url_set") && bind(library, found.url_get, "curl_url_get") &&
+        bind(library, found.free, "curl_free") && bind(library, found.version_info, "curl_version_info");
     decltype(&::curl_global_init) globalInit = nullptr;
     if (!complete || !bind(library, globalInit, "curl_global_init")) {
         base::logMessage(base::LogArea::Http, base::LogLevel::Warning,
-                         "no transfer can be made: " VELMORA_CURL_LIBRARY " is older than this program needs");
+                         "no transfer can be made: " VELMORA_CURL_LIBRARY
+                         " is older than this program needs");
         return kMissing;
     }
     if (globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {

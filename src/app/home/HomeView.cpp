@@ -345,14 +345,6 @@ bool HomeView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void HomeView::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
-    if (!painted_) {
-        painted_ = true;
-        emit firstPainted();
-    }
-}
-
 void HomeView::showCardMenu(const QPoint& position) {
     const QModelIndex index = cards_->indexAt(position);
     if (!index.isValid()) {

@@ -62,12 +62,9 @@ signals:
     void unfollowRequested(const QByteArray& title);
     // The titles whose posters the view shows and has not got yet.
     void postersWanted(const QList<QByteArray>& titles);
-    // The view's first paint has gone out (the window is on screen).
-    void firstPainted();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void openCard(const QModelIndex& index);
@@ -82,7 +79,6 @@ private:
     QStandardItemModel* cardModel_ = nullptr;
     QStandardItemModel* followModel_ = nullptr;
     QHash<QByteArray, QImage> posters_;
-    bool painted_ = false;
 };
 
 }  // namespace velmora::app
