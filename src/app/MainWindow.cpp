@@ -12,6 +12,8 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QTimer>
+#include <functional>
+#include <string>
 
 #include "app/EpisodeList.h"
 #include "app/HyperlinkLabel.h"
@@ -121,6 +123,10 @@ MainWindow::MainWindow(QtWindowSystem& windows, session::Session& session, setti
     move(50, 50);
     resize(layout::kDefaultSize);
     setMinimumSize(layout::kDefaultSize);
+    // The library opens, and the rule files are read, on workers while the controls are built.
+    history_ = new WatchHistory(this);
+    history_->beginOpen(library::defaultLibraryFile());
+    findPortalsMeanwhile();
     createControls(windows);
 
     // The sinks show one search at a time: the session's current one, read on the UI thread.
@@ -342,7 +348,6 @@ void MainWindow::createControls(QtWindowSystem& windows) {
         statusLine_->setStatus(status::rulesNotLoaded(ruleProblems_));
     }
 
-    history_ = new WatchHistory(this);
     rows_ = std::make_unique<ListRows>(*episodes_, searchedTitleGbk_, session_, listedPortal_);
     playback_ = new EpisodePlayback(player_, *history_, *rows_, lines_, this);
     playback_->setObjectName(QStringLiteral("EpisodePlayback"));
@@ -371,7 +376,7 @@ void MainWindow::beginStartUpWork() {
     // Off the UI thread, but a quick open (a few milliseconds, even for a big library) fills the group
     // of watched titles before the window shows. Before the menu load, whose worker opens libcurl
     // meanwhile: the wait would otherwise wait for that too.
-    history_->open(library::defaultLibraryFile(), kHistoryOpenWait);
+    history_->awaitOpen(kHistoryOpenWait);
     // Off the UI thread too: the window is shown and answers while the portal takes its time (or never
     // answers); the menu fills in page order when the pages are in.
     startMenuLoad();
@@ -463,11 +468,25 @@ void MainWindow::searchTitle(const Text& title) {
     searchOnRules(title, chosen);
 }
 
-void MainWindow::loadPortals() {
+namespace {
+
+// Every rule file the program may offer, read for the hosts in effect.
+std::function<std::vector<portals::FoundRule>()> rulesFinder(const hosts::HostConfig& hosts) {
     const char* overrides = settings::environmentLookup(portals::kHostsVariable);
-    foundRules_ = portals::discoverRules(
-        portals::ruleFolders(settings::environmentLookup, portals::currentExecutable()), session_.hosts(),
-        overrides != nullptr ? overrides : "");
+    return [folders = portals::ruleFolders(settings::environmentLookup, portals::currentExecutable()), hosts,
+            overrides = std::string(overrides != nullptr ? overrides : "")] {
+        return portals::discoverRules(folders, hosts, overrides);
+    };
+}
+
+}  // namespace
+
+void MainWindow::findPortalsMeanwhile() {
+    portalsBeingFound_ = std::async(std::launch::async, rulesFinder(session_.hosts()));
+}
+
+void MainWindow::loadPortals() {
+    foundRules_ = portalsBeingFound_.valid() ? portalsBeingFound_.get() : rulesFinder(session_.hosts())();
     ruleProblems_.clear();
     for (const std::string& problem : portals::loadProblems(foundRules_)) {
         ruleProblems_.append(QString::fromStdString(problem));

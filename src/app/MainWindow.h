@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
+#include <future>
 #include <memory>
 
 #include "app/MessagePrompt.h"
@@ -154,8 +155,10 @@ private:
     void refreshRecentTitles();
     void showRecentTitles(std::vector<library::TitleRecord> titles);
     void markWatchedRows();
-    // The portals found at start (or after the settings changed), in the chooser's order.
+    // The portals found at start (or after the settings changed), in the chooser's order; at start, the
+    // ones found meanwhile on a worker (findPortalsMeanwhile).
     void loadPortals();
+    void findPortalsMeanwhile();
     void searchOnRules(const Text& title, int chosen);
     void onCandidatesFound(quint64 search, int portal, const QList<FoundCandidate>& found);
     void onPortalEnded(quint64 search, int portal, const QString& failure, const QString& changed);
@@ -204,6 +207,7 @@ private:
     CandidatePanel* candidates_ = nullptr;
     RuleSearches* ruleSearches_ = nullptr;
     std::vector<portals::FoundRule> foundRules_;
+    std::future<std::vector<portals::FoundRule>> portalsBeingFound_;
     std::vector<RulePortal> portals_;
     QStringList ruleProblems_;
     std::string listedPortal_ = portals::kBuiltinId;

@@ -27,6 +27,11 @@ WatchHistory::~WatchHistory() {
 }
 
 void WatchHistory::open(std::filesystem::path file, std::chrono::milliseconds wait) {
+    beginOpen(std::move(file));
+    awaitOpen(wait);
+}
+
+void WatchHistory::beginOpen(std::filesystem::path file) {
     if (opener_.joinable() || closed_) {
         return;
     }
@@ -52,6 +57,12 @@ void WatchHistory::open(std::filesystem::path file, std::chrono::milliseconds wa
         // Runs on the UI thread only while the history is open, so this is still alive there.
         dispatcher->post([this] { deliverOpening(); });
     });
+}
+
+void WatchHistory::awaitOpen(std::chrono::milliseconds wait) {
+    if (!opener_.joinable()) {
+        return;
+    }
     std::unique_lock lock(openingMutex_);
     if (openingReady_.wait_for(lock, wait, [this] { return opening_.has_value(); })) {
         lock.unlock();

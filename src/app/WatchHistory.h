@@ -46,6 +46,10 @@ public:
     // on the UI thread. Waits at most wait for it: a quick open is delivered before this returns, so
     // the window shows with its group filled; a slow one arrives later. Once.
     void open(std::filesystem::path file, std::chrono::milliseconds wait);
+    // open in two halves, so that the caller can build its window while the file opens: beginOpen
+    // starts it (once), awaitOpen waits at most wait and delivers it when it is in by then.
+    void beginOpen(std::filesystem::path file);
+    void awaitOpen(std::chrono::milliseconds wait);
     // The recent titles read at the open (most recent first), once; empty afterwards.
     std::vector<library::TitleRecord> takeOpeningTitles() { return std::move(openingTitles_); }
     // The home view's contents read at the open, once; empty afterwards.
