@@ -3,6 +3,7 @@
 //   (a) process start to the main window mapped and to its first paint, beside a plain Qt Widgets
 //       window (bench_plain_window) started in the same run, and process start to both roller-menu
 //       groups filled. Targets: at most 1.5x the plain window mapped, 2x painted;
+//       The same mapped figure for the executable that ships, watched from outside (MapWatch.h);
 //   (b) the longest UI-thread stall, as the lateness of a 10 ms timer on the UI thread once the window is
 //       mapped (what the thread spent before, building the window, is reported beside it as
 //       before_map_ms), in four cases:
@@ -50,6 +51,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#ifdef VELMORA_PROGRAM_FILE
+#include "MapWatch.h"
+#endif
 #include "PumpUntil.h"
 #include "TemporaryXdgHome.h"
 #include "app/EpisodeList.h"
@@ -609,6 +613,49 @@ BENCHMARK(BM_StartToPainted)
     ->Iterations(1)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
+
+#ifdef VELMORA_PROGRAM_FILE
+// (a) for the executable that ships rather than this binary started again: exec to the X server mapping
+// its window (MapNotify, watched from outside), beside the plain window measured the same way, one after
+// the other. The program then ends at once.
+void BM_ExecutableMapped(benchmark::State& state) {
+    velmora::bench::MapWatch watch;
+    if (!watch.ok()) {
+        state.SkipWithError("no X display to watch");
+        return;
+    }
+    const Site site(SiteMode::Quick);
+    pointProgramAt(site);
+    const std::string plain = (std::filesystem::path(self()).parent_path() / "bench_plain_window").string();
+    double mappedMs = 0;
+    double plainMappedMs = 0;
+    double ratio = 0;
+    for (auto _ : state) {
+        const double floor = watch.mappedMs(plain, 10s);
+        const double program = watch.mappedMs(VELMORA_PROGRAM_FILE, 10s);
+        if (floor <= 0 || program <= 0) {
+            state.SkipWithError("a window was not mapped");
+            break;
+        }
+        state.SetIterationTime(program / 1000);
+        mappedMs += program;
+        plainMappedMs += floor;
+        ratio += program / floor;
+    }
+    const auto average = [](double sum) {
+        return benchmark::Counter(sum, benchmark::Counter::kAvgIterations);
+    };
+    state.counters["mapped_ms"] = average(mappedMs);
+    state.counters["plain_mapped_ms"] = average(plainMappedMs);
+    state.counters["x_plain_mapped"] = average(ratio);
+}
+BENCHMARK(BM_ExecutableMapped)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+#endif
 
 // How a case's search or list pages must end for its stall to count.
 enum class Rows { Listed, Refused, NotAsked };
