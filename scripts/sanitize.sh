@@ -39,6 +39,10 @@ run_tsan() {
 case "$which" in
   asan) run_asan ;;
   tsan) run_tsan ;;
-  all) run_asan && run_tsan ;;
+  # One after the other as plain commands: inside an && list bash would not stop at a failed build.
+  all)
+    run_asan
+    run_tsan
+    ;;
   *) echo "usage: $0 [asan|tsan|all]" >&2; exit 2 ;;
 esac
