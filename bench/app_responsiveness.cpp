@@ -563,10 +563,19 @@ StartLines readStart(Child& child, bool menu) {
     return lines;
 }
 
+// A figure summed over the iterations, reported as their average.
+benchmark::Counter perIteration(double sum) {
+    return benchmark::Counter(sum, benchmark::Counter::kAvgIterations);
+}
+
+std::string plainWindowFile() {
+    return (std::filesystem::path(self()).parent_path() / "bench_plain_window").string();
+}
+
 void BM_StartToPainted(benchmark::State& state) {
     const Site site(SiteMode::Quick);
     pointProgramAt(site);
-    const std::string plain = (std::filesystem::path(self()).parent_path() / "bench_plain_window").string();
+    const std::string plain = plainWindowFile();
     double plainMappedMs = 0;
     double plainPaintedMs = 0;
     double mappedMs = 0;
@@ -597,15 +606,12 @@ void BM_StartToPainted(benchmark::State& state) {
         mappedRatio += program.mappedMs / floor.mappedMs;
         paintedRatio += program.paintedMs / floor.paintedMs;
     }
-    const auto average = [](double sum) {
-        return benchmark::Counter(sum, benchmark::Counter::kAvgIterations);
-    };
-    state.counters["mapped_ms"] = average(mappedMs);
-    state.counters["plain_mapped_ms"] = average(plainMappedMs);
-    state.counters["plain_painted_ms"] = average(plainPaintedMs);
-    state.counters["menu_filled_ms"] = average(menuMs);
-    state.counters["x_plain_mapped"] = average(mappedRatio);
-    state.counters["x_plain_painted"] = average(paintedRatio);
+    state.counters["mapped_ms"] = perIteration(mappedMs);
+    state.counters["plain_mapped_ms"] = perIteration(plainMappedMs);
+    state.counters["plain_painted_ms"] = perIteration(plainPaintedMs);
+    state.counters["menu_filled_ms"] = perIteration(menuMs);
+    state.counters["x_plain_mapped"] = perIteration(mappedRatio);
+    state.counters["x_plain_painted"] = perIteration(paintedRatio);
 }
 BENCHMARK(BM_StartToPainted)
     ->UseManualTime()
@@ -626,7 +632,7 @@ void BM_ExecutableMapped(benchmark::State& state) {
     }
     const Site site(SiteMode::Quick);
     pointProgramAt(site);
-    const std::string plain = (std::filesystem::path(self()).parent_path() / "bench_plain_window").string();
+    const std::string plain = plainWindowFile();
     double mappedMs = 0;
     double plainMappedMs = 0;
     double ratio = 0;
@@ -642,12 +648,9 @@ void BM_ExecutableMapped(benchmark::State& state) {
         plainMappedMs += floor;
         ratio += program / floor;
     }
-    const auto average = [](double sum) {
-        return benchmark::Counter(sum, benchmark::Counter::kAvgIterations);
-    };
-    state.counters["mapped_ms"] = average(mappedMs);
-    state.counters["plain_mapped_ms"] = average(plainMappedMs);
-    state.counters["x_plain_mapped"] = average(ratio);
+    state.counters["mapped_ms"] = perIteration(mappedMs);
+    state.counters["plain_mapped_ms"] = perIteration(plainMappedMs);
+    state.counters["x_plain_mapped"] = perIteration(ratio);
 }
 BENCHMARK(BM_ExecutableMapped)
     ->UseManualTime()

@@ -12,7 +12,6 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QTimer>
-#include <functional>
 #include <string>
 
 #include "app/EpisodeList.h"
@@ -471,7 +470,7 @@ void MainWindow::searchTitle(const Text& title) {
 namespace {
 
 // Every rule file the program may offer, read for the hosts in effect.
-std::function<std::vector<portals::FoundRule>()> rulesFinder(const hosts::HostConfig& hosts) {
+auto rulesFinder(const hosts::HostConfig& hosts) {
     const char* overrides = settings::environmentLookup(portals::kHostsVariable);
     return [folders = portals::ruleFolders(settings::environmentLookup, portals::currentExecutable()), hosts,
             overrides = std::string(overrides != nullptr ? overrides : "")] {
