@@ -6,7 +6,9 @@
 
 #include <malloc.h>
 
+#include "app/ChineseFont.h"
 #include "app/GraphicsPath.h"
+#include "app/PlatformStart.h"
 #include "app/QtLog.h"
 #include "app/WindowPlacement.h"
 #include "settings/FilePaths.h"
@@ -35,12 +37,14 @@ constexpr int kOwnMappingBytes = 128 * 1024;
 int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& started) {
     // Before any thread of the engine allocates.
     mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);  // NOLINT(concurrency-mt-unsafe): no other thread yet
+    FontconfigStart fonts;
     // With a GPU, Qt WebEngine shares its GL context with the widgets; this must precede the application
     // object. Without one it draws in software (app/GraphicsPath.h).
     if (hardwareOpenGL()) {
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     }
     const QApplication application(argc, argv);
+    const SessionBusStart bus;
     const QtLogBinding log;
     // Qt WebEngine describes its GL set-up at every start; QT_LOGGING_RULES still turns it back on.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
@@ -49,6 +53,7 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& st
     const settings::LoadedSettings loaded =
         settings::loadSettings(settings::settingsFilePath(settings::environmentLookup));
     const std::string statePath = settings::windowStateFilePath(settings::environmentLookup);
+    preferChineseFamily(fonts.await());
     {
         Program program(settings::withEnvironment(loaded, settings::environmentLookup).values);
         MainWindow& window = program.window();
