@@ -98,6 +98,19 @@ hosts::HostConfig unreachableHosts() {
     return hosts;
 }
 
+int runProgramWithUnreachableHosts(const std::function<void(MainWindow&)>& started) {
+    const hosts::HostConfig hosts = unreachableHosts();
+    qputenv("VELMORA_SEARCH_HOST", QByteArray::fromStdString(hosts.searchHost));
+    qputenv("VELMORA_MAIN_HOST", QByteArray::fromStdString(hosts.mainHost));
+    for (int line = 0; line < hosts::kPlaybackLineCount; ++line) {
+        qputenv(QByteArray("VELMORA_LINE") + QByteArray::number(line) + "_HOST",
+                QByteArray::fromStdString(hosts.lineHosts.at(static_cast<std::size_t>(line))));
+    }
+    char name[] = "velmora";
+    char* argv[] = {name, nullptr};
+    return runProgram(1, argv, started);
+}
+
 void isolateXdgFolders() {
     // Lives until the process ends, with every harness on it.
     static QTemporaryDir folder;

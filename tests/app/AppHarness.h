@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,10 @@ private:
 
 // Hosts on which nothing listens: every connection is refused at once.
 hosts::HostConfig unreachableHosts();
+
+// runProgram as main() runs it, with every host of the environment pointing where nothing listens (the
+// start-up reads fail at once); started as runProgram takes it. Returns the exit code.
+int runProgramWithUnreachableHosts(const std::function<void(MainWindow&)>& started);
 
 // Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME and XDG_CACHE_HOME at one temporary folder for the
 // rest of the process, unless XDG_DATA_HOME already names a folder under the temporary path (a test that

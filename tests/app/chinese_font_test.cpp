@@ -12,7 +12,6 @@
 #include "app/AppHarness.h"
 #include "app/MainWindow.h"
 #include "app/PlatformStart.h"
-#include "app/Program.h"
 
 namespace {
 
@@ -47,24 +46,16 @@ void ChineseFontTest::fontconfigNamesTheSimplifiedChineseFamily() {
 
 void ChineseFontTest::theWindowDrawsChineseInThatFamily() {
     const velmora::app::testing::TemporaryHome home;
-    // Every host on port 1 of loopback, where nothing listens: the start-up reads fail at once.
-    qputenv("VELMORA_SEARCH_HOST", "127.0.0.1:1");
-    qputenv("VELMORA_MAIN_HOST", "127.0.0.1:1");
-    for (int line = 0; line < 7; ++line) {
-        qputenv(QByteArray("VELMORA_LINE") + QByteArray::number(line) + "_HOST", "127.0.0.1:1");
-    }
-
     QStringList regular;
     QStringList bold;
-    char name[] = "velmora";
-    char* argv[] = {name, nullptr};
-    const int exitCode = velmora::app::runProgram(1, argv, [&](velmora::app::MainWindow& window) {
-        QFont font = window.font();
-        regular = runFamilies(QStringLiteral("Ab集数："), font);
-        font.setBold(true);
-        bold = runFamilies(QStringLiteral("Ab继续观看"), font);
-        QTimer::singleShot(0, &window, &QWidget::close);
-    });
+    const int exitCode =
+        velmora::app::testing::runProgramWithUnreachableHosts([&](velmora::app::MainWindow& window) {
+            QFont font = window.font();
+            regular = runFamilies(QStringLiteral("Ab集数："), font);
+            font.setBold(true);
+            bold = runFamilies(QStringLiteral("Ab继续观看"), font);
+            QTimer::singleShot(0, &window, &QWidget::close);
+        });
 
     QCOMPARE(exitCode, 0);
     // The desktop's font (Qt's default on this machine) for the Latin letters, the Chinese family for

@@ -11,7 +11,6 @@
 
 #include "app/AppHarness.h"
 #include "app/MainWindow.h"
-#include "app/Program.h"
 
 namespace {
 
@@ -24,24 +23,16 @@ private slots:
 
 void WindowIconTest::mainWindowShowsTheProgramIcon() {
     const velmora::app::testing::TemporaryHome home;
-    // Every host on port 1 of loopback, where nothing listens: the start-up reads fail at once.
-    qputenv("VELMORA_SEARCH_HOST", "127.0.0.1:1");
-    qputenv("VELMORA_MAIN_HOST", "127.0.0.1:1");
-    for (int line = 0; line < 7; ++line) {
-        qputenv(QByteArray("VELMORA_LINE") + QByteArray::number(line) + "_HOST", "127.0.0.1:1");
-    }
-
     QImage drawn;
     QString desktopFileName;
-    char name[] = "velmora";
-    char* argv[] = {name, nullptr};
-    const int exitCode = velmora::app::runProgram(1, argv, [&](velmora::app::MainWindow& window) {
-        // Set once the window is on the screen.
-        QTRY_VERIFY_WITH_TIMEOUT(!window.windowIcon().isNull(), 10000);
-        drawn = window.windowIcon().pixmap(64, 64).toImage();
-        desktopFileName = QGuiApplication::desktopFileName();
-        QTimer::singleShot(0, &window, &QWidget::close);
-    });
+    const int exitCode =
+        velmora::app::testing::runProgramWithUnreachableHosts([&](velmora::app::MainWindow& window) {
+            // Set once the window is on the screen.
+            QTRY_VERIFY_WITH_TIMEOUT(!window.windowIcon().isNull(), 10000);
+            drawn = window.windowIcon().pixmap(64, 64).toImage();
+            desktopFileName = QGuiApplication::desktopFileName();
+            QTimer::singleShot(0, &window, &QWidget::close);
+        });
 
     QCOMPARE(exitCode, 0);
     QCOMPARE(desktopFileName, QStringLiteral("org.velmora.Velmora"));
