@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QEvent>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,9 +11,9 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QTimer>
-#include <string>
 
 #include "app/EpisodeList.h"
+#include "app/FirstPaintWatch.h"
 #include "app/HyperlinkLabel.h"
 #include "app/LineWindow.h"
 #include "app/MainWindowLayout.h"
@@ -54,9 +53,9 @@ constexpr std::chrono::milliseconds kHistoryOpenWait{10};
 // The followed titles are looked at once the start-up's own requests (list pages, menu) are done, and
 // again every so often while the program runs.
 constexpr int kFollowCheckDelayMs = 5000;
-// A window without a paint by then (started minimised, or never shown) goes on as if painted.
-constexpr int kLatestStartAfterPaintMs = 1000;
 constexpr int kFollowCheckEveryMs = 10 * 60 * 1000;
+// A window without a paint by then (started minimised, or never shown) goes on as if painted.
+constexpr std::chrono::milliseconds kLatestStartAfterPaint{1000};
 
 QByteArray bytesOf(const Text& text) {
     return {text.data(), static_cast<qsizetype>(text.size())};
@@ -380,23 +379,11 @@ void MainWindow::beginStartUpWork() {
     // answers); the menu fills in page order when the pages are in.
     startMenuLoad();
     // What the window does not need to show waits for its first paint (afterFirstPaint).
-    QTimer::singleShot(kLatestStartAfterPaintMs, this, &MainWindow::afterFirstPaint);
-}
-
-bool MainWindow::event(QEvent* event) {
-    if (event->type() == QEvent::Paint && !painted_) {
-        painted_ = true;
-        // Once this paint has been flushed to the screen.
-        QTimer::singleShot(0, this, &MainWindow::afterFirstPaint);
-    }
-    return QWidget::event(event);
+    connect(new FirstPaintWatch(this, kLatestStartAfterPaint), &FirstPaintWatch::painted, this,
+            &MainWindow::afterFirstPaint);
 }
 
 void MainWindow::afterFirstPaint() {
-    if (startedAfterPaint_) {
-        return;
-    }
-    startedAfterPaint_ = true;
     // The icon first: drawing it loads Qt's SVG icon engine, and a library loading on another thread
     // (the web module's take a while) would hold that up.
     emit firstPainted();
@@ -467,25 +454,17 @@ void MainWindow::searchTitle(const Text& title) {
     searchOnRules(title, chosen);
 }
 
-namespace {
-
-// Every rule file the program may offer, read for the hosts in effect.
-auto rulesFinder(const hosts::HostConfig& hosts) {
-    const char* overrides = settings::environmentLookup(portals::kHostsVariable);
-    return [folders = portals::ruleFolders(settings::environmentLookup, portals::currentExecutable()), hosts,
-            overrides = std::string(overrides != nullptr ? overrides : "")] {
-        return portals::discoverRules(folders, hosts, overrides);
-    };
-}
-
-}  // namespace
-
 void MainWindow::findPortalsMeanwhile() {
-    portalsBeingFound_ = std::async(std::launch::async, rulesFinder(session_.hosts()));
+    portalsBeingFound_ = std::async(
+        std::launch::async, [sources = portals::programRuleSources(settings::environmentLookup),
+                             hosts = session_.hosts()] { return portals::discoverRules(sources, hosts); });
 }
 
 void MainWindow::loadPortals() {
-    foundRules_ = portalsBeingFound_.valid() ? portalsBeingFound_.get() : rulesFinder(session_.hosts())();
+    foundRules_ = portalsBeingFound_.valid()
+                      ? portalsBeingFound_.get()
+                      : portals::discoverRules(portals::programRuleSources(settings::environmentLookup),
+                                               session_.hosts());
     ruleProblems_.clear();
     for (const std::string& problem : portals::loadProblems(foundRules_)) {
         ruleProblems_.append(QString::fromStdString(problem));

@@ -134,7 +134,6 @@ signals:
     void firstPainted();
 
 protected:
-    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -149,7 +148,7 @@ private:
     // The line window confirmed line: playback starts there, 编辑框2 holds its prefix.
     void onLineChosen(int line);
     void startMenuLoad();
-    // Once, at the first paint (or the second after start-up without one).
+    // At the first paint (or a second after start-up without one).
     void afterFirstPaint();
     void onHistoryOpened(const QString& notice);
     void refreshRecentTitles();
@@ -240,8 +239,6 @@ private:
     // A card was opened: once its search's rows are in, play the row (the one after it when finished).
     bool playWhenFound_ = false;
     bool playNextWhenFound_ = false;
-    bool painted_ = false;            // the first paint came
-    bool startedAfterPaint_ = false;  // afterFirstPaint ran
     // The watched titles as listed in the group: title and its last episode (GBK).
     std::vector<std::pair<Text, Text>> recentTitles_;
     std::vector<std::string> recentPortals_;  // the portal of each, by its id

@@ -121,6 +121,16 @@ fs::path currentExecutable() {
     return code ? fs::path() : path;
 }
 
+RuleSources programRuleSources(const settings::Lookup& lookup) {
+    const char* overrides = lookup(kHostsVariable);
+    return {.folders = ruleFolders(lookup, currentExecutable()),
+            .hostOverrides = overrides != nullptr ? overrides : ""};
+}
+
+std::vector<FoundRule> discoverRules(const RuleSources& sources, const hosts::HostConfig& hosts) {
+    return discoverRules(sources.folders, hosts, sources.hostOverrides);
+}
+
 std::vector<FoundRule> discoverRules(const RuleFolders& folders, const hosts::HostConfig& hosts,
                                      const std::string& hostOverrides) {
     std::vector<FoundRule> found;

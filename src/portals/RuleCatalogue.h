@@ -61,6 +61,16 @@ inline constexpr const char* kHostsVariable = "VELMORA_PORTAL_HOSTS";
 std::vector<FoundRule> discoverRules(const RuleFolders& folders, const hosts::HostConfig& hosts,
                                      const std::string& hostOverrides = {});
 
+// Where this program's rules come from: the folders for this executable and lookup, and the host
+// overrides lookup gives under kHostsVariable. Read when made, so that the discovery itself may run
+// on any thread.
+struct RuleSources {
+    RuleFolders folders;
+    std::string hostOverrides;
+};
+RuleSources programRuleSources(const settings::Lookup& lookup);
+std::vector<FoundRule> discoverRules(const RuleSources& sources, const hosts::HostConfig& hosts);
+
 // The winning rule of each id, rule 0 first, the others in the order ids first appear.
 std::vector<const FoundRule*> winners(const std::vector<FoundRule>& found);
 

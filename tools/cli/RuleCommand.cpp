@@ -237,10 +237,7 @@ hosts::HostConfig currentHosts() {
 }
 
 std::vector<portals::FoundRule> discovered() {
-    const char* overrides = settings::environmentLookup(portals::kHostsVariable);
-    return portals::discoverRules(
-        portals::ruleFolders(settings::environmentLookup, portals::currentExecutable()), currentHosts(),
-        overrides != nullptr ? overrides : "");
+    return portals::discoverRules(portals::programRuleSources(settings::environmentLookup), currentHosts());
 }
 
 // The file of the rule that wins for id; empty when no loaded rule has that id.
